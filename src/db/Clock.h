@@ -1,0 +1,21 @@
+// Time as the connection check sees it; tests replace it to run a 30-second cycle at once.
+#pragma once
+
+#include <QDateTime>
+#include <chrono>
+#include <thread>
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual std::chrono::steady_clock::time_point now() const = 0;
+    virtual QDateTime localNow() const = 0;
+    virtual void sleepFor(std::chrono::milliseconds duration) = 0;
+};
+
+class SystemClock : public Clock {
+public:
+    std::chrono::steady_clock::time_point now() const override { return std::chrono::steady_clock::now(); }
+    QDateTime localNow() const override { return QDateTime::currentDateTime(); }
+    void sleepFor(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
+};

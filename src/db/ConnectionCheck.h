@@ -1,0 +1,40 @@
+// The check before every open: ping the server, and reconnect for a while when it is gone.
+#pragma once
+
+#include "ConnectionLog.h"
+
+#include <chrono>
+
+class Clock;
+class TZQuery;
+
+struct CheckLimits {
+    std::chrono::milliseconds ping{20000};  // a slower ping counts as failed
+    std::chrono::milliseconds pause{500};   // between connect attempts
+};
+
+// Shows the busy cursor for the whole application while it lives.
+class BusyCursor {
+public:
+    virtual ~BusyCursor() = default;
+    virtual void show() = 0;
+    virtual void restore() = 0;
+};
+
+class ConnectionCheck {
+public:
+    ConnectionCheck(Clock& clock, ConnectionLog log, BusyCursor* cursor = nullptr, CheckLimits limits = {});
+
+    // Returns when the query's connection answers; raises EPingServerError otherwise.
+    void PingServerAndReconnect(TZQuery& query);
+
+    const ConnectionLog& log() const { return m_log; }
+
+private:
+    void reconnect(TZQuery& query);
+
+    Clock& m_clock;
+    ConnectionLog m_log;
+    BusyCursor* m_cursor;
+    CheckLimits m_limits;
+};

@@ -1,0 +1,114 @@
+// Declared result fields of a query and how a column's text becomes their values.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <QByteArray>
+#include <QDate>
+#include <QTime>
+#include <string>
+#include <string_view>
+
+class TZQuery;
+
+enum class FieldKind { Integer, String, Date, Time, DateTime, Blob };
+
+// What a result column is, judged by its server type.
+enum class ColumnKind { SmallInt, Integer, LargeInt, Float, Boolean, String, Memo, Blob, Date, Time, DateTime };
+
+const char* kindName(FieldKind kind);
+const char* kindName(ColumnKind kind);
+ColumnKind columnKindOf(Oid type, int typmod);
+bool accepts(FieldKind field, ColumnKind column);
+
+// The zero of a date-time value: a missing or invalid date reads as this day.
+QDate dayZero();
+
+struct FieldProps {
+    int Size = 0;         // characters, string fields only; 0 gives the default 20
+    int DisplayWidth = 0; // 0: not declared, the kind's default applies
+    bool Required = false;
+    bool ReadOnly = false;
+};
+
+class TField {
+public:
+    TField(TZQuery& query, std::string fieldName, FieldKind kind, FieldProps props);
+    virtual ~TField();
+    TField(const TField&) = delete;
+    TField& operator=(const TField&) = delete;
+
+    // The component name: the query's name followed by the column's name.
+    std::string Name() const;
+    const std::string& FieldName() const { return m_fieldName; }
+    FieldKind kind() const { return m_kind; }
+    int Size() const { return m_props.Size; }
+    int DisplayWidth() const; // the declared one, else the default of the kind
+    bool Required() const { return m_props.Required; }
+    bool ReadOnly() const { return m_props.ReadOnly; }
+
+    // Values in the current row of the query.
+    bool IsNull() const;
+    int AsInteger() const; // 0 for NULL
+    QByteArray AsBytes() const;
+    QDate AsDate() const;
+    QTime AsTime() const;
+
+    // Values in any row of the open query; nothing is copied until asked for.
+    bool isNullAt(int row) const;
+    int integerAt(int row) const;
+    std::string_view textAt(int row) const; // string fields: cut to Size, valid while open
+    QByteArray bytesAt(int row) const;      // text of any kind; bytea decoded
+    QDate dateAt(int row) const;            // day zero when there is none
+    QTime timeAt(int row) const;            // midnight when there is none
+
+    // Finds this field's column in a fresh result; raises when absent or of another kind.
+    void bind(const PGresult* result);
+    void unbind() { m_column = -1; m_columnKind = ColumnKind::String; }
+
+private:
+    std::string_view rawAt(int row) const;
+    int currentRow() const;
+
+    TZQuery& m_query;
+    std::string m_fieldName;
+    FieldKind m_kind;
+    FieldProps m_props;
+    int m_column = -1;
+    ColumnKind m_columnKind = ColumnKind::String;
+};
+
+class TIntegerField : public TField {
+public:
+    TIntegerField(TZQuery& q, std::string name, FieldProps p = {}) : TField(q, std::move(name), FieldKind::Integer, p) {}
+};
+class TStringField : public TField {
+public:
+    TStringField(TZQuery& q, std::string name, FieldProps p = {}) : TField(q, std::move(name), FieldKind::String, p) {}
+};
+class TDateField : public TField {
+public:
+    TDateField(TZQuery& q, std::string name, FieldProps p = {}) : TField(q, std::move(name), FieldKind::Date, p) {}
+};
+class TTimeField : public TField {
+public:
+    TTimeField(TZQuery& q, std::string name, FieldProps p = {}) : TField(q, std::move(name), FieldKind::Time, p) {}
+};
+class TDateTimeField : public TField {
+public:
+    TDateTimeField(TZQuery& q, std::string name, FieldProps p = {}) : TField(q, std::move(name), FieldKind::DateTime, p) {}
+};
+class TBlobField : public TField {
+public:
+    TBlobField(TZQuery& q, std::string name, FieldProps p = {}) : TField(q, std::move(name), FieldKind::Blob, p) {}
+};
+
+// Parsing of the server's ISO text forms, exposed for the tests of odd inputs.
+namespace pgtext {
+bool toInt32(std::string_view text, int& out);
+// Reads "YYYY-MM-DD", "HH:MM:SS[.fff...]" or both joined by a space, offset ignored.
+// A part that is absent or invalid is left as an invalid QDate / QTime.
+void toDateTime(std::string_view text, QDate& date, QTime& time);
+// Cuts to at most `chars` characters of the given libpq encoding, never inside one.
+std::string_view cutToChars(std::string_view text, int chars, int encoding);
+} // namespace pgtext

@@ -1,0 +1,20 @@
+// The few operating-system calls the database layer needs, kept in one place.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <chrono>
+
+namespace platform {
+
+enum class Wait { Ready, TimedOut, Failed };
+
+// Waits until the socket can be read (or written), or until the deadline.
+Wait waitSocket(int socket, bool forWrite, std::chrono::steady_clock::time_point deadline);
+
+// Appends to `fileName` inside `folder`, creating the folder (private to the user) and
+// the file (readable by the user only) as needed. Refuses a folder that another user
+// owns and any symbolic link. Returns false on any failure.
+bool appendPrivate(const QString& folder, const QString& fileName, const QByteArray& bytes);
+
+} // namespace platform

@@ -1,0 +1,89 @@
+// The one database session that all queries share.
+#pragma once
+
+#include "PgHandles.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TZQuery;
+class ConnectionCheck;
+
+enum class PingOutcome { Healthy, Failed, TimedOut };
+
+class TZConnection {
+public:
+    explicit TZConnection(std::string name = "ZConnection1");
+    ~TZConnection();
+    TZConnection(const TZConnection&) = delete;
+    TZConnection& operator=(const TZConnection&) = delete;
+
+    const std::string& Name() const { return m_name; }
+
+    // Settings; an empty value is written as an empty value (libpq's default applies).
+    std::string Protocol = "postgresql-9";
+    std::string HostName;
+    int Port = 5432;
+    std::string Database = "Varholm_Data";
+    std::string User = "VarholmUser";
+    std::string Password;
+
+    // The five keys, in order, values quoted in libpq's connection-string syntax.
+    std::string connectionString() const;
+
+    void Connect();
+    void Disconnect();
+    bool Connected() const;
+
+    // Sends the empty statement, resetting the session once if it does not answer.
+    // A failed ping of a connected session disconnects it.
+    bool PingServer();
+    // The same, but gives up waiting for the server after `limit`.
+    PingOutcome Ping(std::chrono::milliseconds limit);
+
+    // The check that runs before every open of this connection's queries (none: skipped).
+    void setConnectionCheck(ConnectionCheck* check) { m_check = check; }
+    ConnectionCheck* connectionCheck() const { return m_check; }
+
+    // --- for the queries -------------------------------------------------
+    void attach(TZQuery* query);
+    void detach(TZQuery* query);
+
+    // Increases with every new server session (connect or reset): statements prepared
+    // under an older value no longer exist on the server.
+    std::uint64_t sessionId() const;
+    int serverMajorVersion();
+    bool byteaOutputHex() const;
+    int clientEncodingId() const;
+    const std::string& clientEncodingName() const;
+
+    pg::Result exec(const std::string& sql);
+    // Returns nullptr when the server refused with SQLSTATE 42P18 (parameter type unknown).
+    bool prepare(const std::string& name, const std::string& sql, int paramCount);
+    pg::Result execPrepared(const std::string& name, const std::vector<std::string>& params);
+    // A name for a new prepared statement, unique on this connection.
+    std::string newStatementName(const std::string& owner);
+
+private:
+    struct Session;
+    void dropSession(bool linkAlive);
+    PingOutcome emptyStatement(std::chrono::steady_clock::time_point deadline);
+    PingOutcome reset(std::chrono::steady_clock::time_point deadline);
+    // Raises "SQL Error: ..." for a failed result; returns false only for 42P18.
+    bool check(const PGresult* res) const;
+
+    std::string m_name;
+    std::unique_ptr<Session> m_session;
+    std::vector<TZQuery*> m_queries;
+    ConnectionCheck* m_check = nullptr;
+    std::uint64_t m_sessionCounter = 0;
+    std::uint64_t m_statementCounter = 0;
+};
+
+namespace pg {
+// libpq's message with leading and trailing blanks and control characters removed.
+std::string trimmed(const char* message);
+} // namespace pg
