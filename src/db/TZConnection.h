@@ -60,8 +60,9 @@ public:
     int clientEncodingId() const;
     const std::string& clientEncodingName() const;
 
+    // Raise "SQL Error: ..." on failure; a null result means a failure without a message.
     pg::Result exec(const std::string& sql);
-    // Returns nullptr when the server refused with SQLSTATE 42P18 (parameter type unknown).
+    // Returns false when the server refused with SQLSTATE 42P18 (parameter type unknown).
     bool prepare(const std::string& name, const std::string& sql, int paramCount);
     pg::Result execPrepared(const std::string& name, const std::vector<std::string>& params);
     // A name for a new prepared statement, unique on this connection.

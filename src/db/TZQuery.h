@@ -89,9 +89,9 @@ public:
 
 private:
     struct Prepared {
-        std::string name;
-        std::uint64_t session;
-        bool asText; // the server could not take it prepared: the value goes into the text
+        std::string name;        // the one-line text instead when asText
+        std::uint64_t session;   // the server session it was prepared on
+        bool asText;             // the server could not take it prepared: values go into the text
     };
     pg::Result execute();
     void setRow(int row);

@@ -1,0 +1,304 @@
+#include "Fields.h"
+
+#include "DbError.h"
+#include "TZConnection.h"
+#include "TZQuery.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Server type OIDs (pg_type.dat).
+enum : Oid {
+    BOOLOID = 16, BYTEAOID = 17, NAMEOID = 19, INT8OID = 20, INT2OID = 21, INT4OID = 23, TEXTOID = 25,
+    OIDOID = 26, FLOAT4OID = 700, FLOAT8OID = 701, ABSTIMEOID = 702, MONEYOID = 790, BPCHAROID = 1042,
+    VARCHAROID = 1043, DATEOID = 1082, TIMEOID = 1083, TIMESTAMPOID = 1114, TIMESTAMPTZOID = 1184,
+    NUMERICOID = 1700,
+};
+
+// The array types that come with the server; a column of any of them reads as long text.
+bool builtInArray(Oid type)
+{
+    static const Oid arrays[] = {143, 199, 629, 651, 719, 775, 791, 1000, 1001, 1002, 1003, 1005, 1006, 1007, 1008,
+                                 1009, 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018, 1019, 1020, 1021, 1022,
+                                 1023, 1024, 1025, 1027, 1028, 1034, 1040, 1041, 1115, 1182, 1183, 1185, 1187, 1231,
+                                 1263, 1270, 1561, 1563, 2201, 2207, 2211, 2949, 2951, 3221, 3643, 3644, 3645, 3735,
+                                 3770, 3807, 3905, 3907, 3909, 3911, 3913, 3927, 4073, 4090, 4192};
+    return std::find(std::begin(arrays), std::end(arrays), type) != std::end(arrays);
+}
+
+int digits(std::string_view s, size_t pos, size_t count)
+{
+    if (pos + count > s.size())
+        return -1;
+    int v = 0;
+    for (size_t i = pos; i < pos + count; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return -1;
+        v = v * 10 + (s[i] - '0');
+    }
+    return v;
+}
+
+// "HH:MM:SS[.fraction]" at the start of `s`; milliseconds from the first three digits.
+QTime readTime(std::string_view s)
+{
+    int h = digits(s, 0, 2), m = digits(s, 3, 2), sec = digits(s, 6, 2);
+    if (h < 0 || m < 0 || sec < 0 || s[2] != ':' || s[5] != ':')
+        return {};
+    int ms = 0;
+    if (s.size() > 8 && s[8] == '.') {
+        int scale = 100;
+        for (size_t i = 9; i < s.size() && i < 12 && s[i] >= '0' && s[i] <= '9'; ++i, scale /= 10)
+            ms += (s[i] - '0') * scale;
+    }
+    return QTime(h, m, sec, ms); // 24:00:00 and the like stay invalid
+}
+
+} // namespace
+
+namespace pgtext {
+
+bool toInt32(std::string_view text, int& out)
+{
+    if (text.empty())
+        return false;
+    size_t i = 0;
+    bool negative = text[0] == '-';
+    if (negative || text[0] == '+')
+        ++i;
+    if (i == text.size())
+        return false;
+    long long v = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        v = v * 10 + (text[i] - '0');
+        if (v > 2147483648LL)
+            return false;
+    }
+    v = negative ? -v : v;
+    if (v < INT_MIN || v > INT_MAX)
+        return false;
+    out = int(v);
+    return true;
+}
+
+void toDateTime(std::string_view text, QDate& date, QTime& time)
+{
+    date = QDate();
+    time = QTime();
+    if (text.size() >= 10 && text[4] == '-' && text[7] == '-') {
+        int y = digits(text, 0, 4), mo = digits(text, 5, 2), d = digits(text, 8, 2);
+        if (y >= 0 && mo >= 0 && d >= 0)
+            date = QDate(y, mo, d);
+        text.remove_prefix(10);
+        if (text.empty() || text[0] != ' ')
+            return; // a date alone, or a BC / infinity marker: no time of day
+        text.remove_prefix(1);
+    }
+    time = readTime(text);
+}
+
+std::string_view cutToChars(std::string_view text, int chars, int encoding)
+{
+    size_t pos = 0;
+    for (int n = 0; n < chars && pos < text.size(); ++n)
+        pos += std::max(1, PQmblen(text.data() + pos, encoding));
+    return text.substr(0, std::min(pos, text.size()));
+}
+
+} // namespace pgtext
+
+const char* kindName(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::Integer: return "Integer";
+    case FieldKind::String: return "String";
+    case FieldKind::Date: return "Date";
+    case FieldKind::Time: return "Time";
+    case FieldKind::DateTime: return "DateTime";
+    case FieldKind::Blob: return "Blob";
+    }
+    return "";
+}
+
+const char* kindName(ColumnKind kind)
+{
+    switch (kind) {
+    case ColumnKind::SmallInt: return "SmallInt";
+    case ColumnKind::Integer: return "Integer";
+    case ColumnKind::LargeInt: return "LargeInt";
+    case ColumnKind::Float: return "Float";
+    case ColumnKind::Boolean: return "Boolean";
+    case ColumnKind::String: return "String";
+    case ColumnKind::Memo: return "Memo";
+    case ColumnKind::Blob: return "Blob";
+    case ColumnKind::Date: return "Date";
+    case ColumnKind::Time: return "Time";
+    case ColumnKind::DateTime: return "DateTime";
+    }
+    return "";
+}
+
+ColumnKind columnKindOf(Oid type, int typmod)
+{
+    switch (type) {
+    case INT2OID: return ColumnKind::SmallInt;
+    case INT4OID:
+    case OIDOID: return ColumnKind::Integer;
+    case INT8OID: return ColumnKind::LargeInt;
+    case FLOAT4OID:
+    case FLOAT8OID:
+    case NUMERICOID:
+    case MONEYOID: return ColumnKind::Float;
+    case BOOLOID: return ColumnKind::Boolean;
+    case TEXTOID: return ColumnKind::Memo;
+    case VARCHAROID: return typmod > 0 ? ColumnKind::String : ColumnKind::Memo; // typmod -1: no length
+    case BYTEAOID: return ColumnKind::Blob;
+    case DATEOID: return ColumnKind::Date;
+    case TIMEOID: return ColumnKind::Time;
+    case TIMESTAMPOID:
+    case TIMESTAMPTZOID:
+    case ABSTIMEOID: return ColumnKind::DateTime;
+    default: return builtInArray(type) ? ColumnKind::Memo : ColumnKind::String;
+    }
+}
+
+bool accepts(FieldKind field, ColumnKind column)
+{
+    switch (field) {
+    case FieldKind::Integer: return column == ColumnKind::SmallInt || column == ColumnKind::Integer;
+    case FieldKind::String: return column == ColumnKind::String;
+    case FieldKind::Blob: return column == ColumnKind::Memo || column == ColumnKind::Blob;
+    case FieldKind::Date:
+    case FieldKind::Time:
+    case FieldKind::DateTime:
+        return column == ColumnKind::Date || column == ColumnKind::Time || column == ColumnKind::DateTime;
+    }
+    return false;
+}
+
+QDate dayZero() { return QDate(1899, 12, 30); }
+
+TField::TField(TZQuery& query, std::string fieldName, FieldKind kind, FieldProps props)
+    : m_query(query), m_fieldName(std::move(fieldName)), m_kind(kind), m_props(props)
+{
+    if (m_kind == FieldKind::String && m_props.Size <= 0)
+        m_props.Size = 20;
+    m_query.addField(this);
+}
+
+TField::~TField() { m_query.removeField(this); }
+
+std::string TField::Name() const { return m_query.Name() + m_fieldName; }
+
+int TField::DisplayWidth() const
+{
+    if (m_props.DisplayWidth > 0)
+        return m_props.DisplayWidth;
+    switch (m_kind) {
+    case FieldKind::Integer: return 10;
+    case FieldKind::String: return m_props.Size;
+    case FieldKind::Date:
+    case FieldKind::Time: return 10;
+    case FieldKind::DateTime: return 18;
+    case FieldKind::Blob: return 10;
+    }
+    return 10;
+}
+
+void TField::bind(const PGresult* result)
+{
+    m_column = -1;
+    const int count = PQnfields(result);
+    for (int i = 0; i < count && m_column < 0; ++i) {
+        if (QByteArray(PQfname(result, i)).compare(m_fieldName.c_str(), Qt::CaseInsensitive) == 0)
+            m_column = i;
+    }
+    if (m_column < 0)
+        throw DbError(m_query.Name() + ": Field '" + m_fieldName + "' not found");
+    m_columnKind = columnKindOf(PQftype(result, m_column), PQfmod(result, m_column));
+    if (!accepts(m_kind, m_columnKind)) {
+        m_column = -1;
+        throw DbError(m_query.Name() + ": Type mismatch for field '" + m_fieldName + "', expecting: "
+                      + kindName(m_kind) + " actual: " + kindName(m_columnKind));
+    }
+}
+
+int TField::currentRow() const { return m_query.RecNo(); }
+
+std::string_view TField::rawAt(int row) const
+{
+    const PGresult* res = m_query.result();
+    if (!res || m_column < 0 || row < 0 || row >= PQntuples(res))
+        return {};
+    return {PQgetvalue(res, row, m_column), size_t(PQgetlength(res, row, m_column))};
+}
+
+bool TField::isNullAt(int row) const
+{
+    const PGresult* res = m_query.result();
+    return !res || m_column < 0 || row < 0 || row >= PQntuples(res) || PQgetisnull(res, row, m_column);
+}
+
+int TField::integerAt(int row) const
+{
+    int v = 0;
+    return pgtext::toInt32(rawAt(row), v) ? v : 0;
+}
+
+std::string_view TField::textAt(int row) const
+{
+    std::string_view text = rawAt(row);
+    if (m_kind != FieldKind::String)
+        return text;
+    const PGresult* res = m_query.result();
+    if (res && PQftype(res, m_column) == BPCHAROID) {
+        while (!text.empty() && text.back() == ' ')
+            text.remove_suffix(1);
+    }
+    return pgtext::cutToChars(text, m_props.Size, m_query.Connection().clientEncodingId());
+}
+
+QByteArray TField::bytesAt(int row) const
+{
+    if (isNullAt(row))
+        return {};
+    if (m_columnKind != ColumnKind::Blob) {
+        std::string_view text = textAt(row);
+        return QByteArray(text.data(), qsizetype(text.size()));
+    }
+    // libpq decodes both the hex and the escape form of bytea.
+    size_t length = 0;
+    std::unique_ptr<unsigned char, decltype(&PQfreemem)> bytes(
+        PQunescapeBytea(reinterpret_cast<const unsigned char*>(rawAt(row).data()), &length), &PQfreemem);
+    if (!bytes)
+        throw DbError(m_query.Name() + ": out of memory reading field '" + m_fieldName + "'");
+    return QByteArray(reinterpret_cast<const char*>(bytes.get()), qsizetype(length));
+}
+
+QDate TField::dateAt(int row) const
+{
+    QDate date;
+    QTime time;
+    pgtext::toDateTime(rawAt(row), date, time);
+    return m_kind == FieldKind::Time || !date.isValid() ? dayZero() : date;
+}
+
+QTime TField::timeAt(int row) const
+{
+    QDate date;
+    QTime time;
+    pgtext::toDateTime(rawAt(row), date, time);
+    return m_kind == FieldKind::Date || !time.isValid() ? QTime(0, 0) : time;
+}
+
+bool TField::IsNull() const { return isNullAt(currentRow()); }
+int TField::AsInteger() const { return integerAt(currentRow()); }
+QByteArray TField::AsBytes() const { return bytesAt(currentRow()); }
+QDate TField::AsDate() const { return dateAt(currentRow()); }
+QTime TField::AsTime() const { return timeAt(currentRow()); }

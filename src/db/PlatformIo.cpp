@@ -1,0 +1,100 @@
+#include "PlatformIo.h"
+
+#include <QDir>
+#include <QFile>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace platform {
+
+Wait waitSocket(int socket, bool forWrite, std::chrono::steady_clock::time_point deadline)
+{
+    if (socket < 0)
+        return Wait::Failed;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return Wait::TimedOut;
+#ifdef _WIN32
+        WSAPOLLFD fd{SOCKET(socket), SHORT(forWrite ? POLLWRNORM : POLLRDNORM), 0};
+        int n = WSAPoll(&fd, 1, int(left.count()));
+        if (n < 0)
+            return Wait::Failed;
+#else
+        pollfd fd{socket, short(forWrite ? POLLOUT : POLLIN), 0};
+        int n = ::poll(&fd, 1, int(left.count()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Wait::Failed;
+#endif
+        if (n > 0)
+            return Wait::Ready; // errors and hang-ups too: libpq reports them when it reads
+    }
+}
+
+#ifdef _WIN32
+
+bool appendPrivate(const QString& folder, const QString& fileName, const QByteArray& bytes)
+{
+    // The user's temporary folder is the user's own on Windows.
+    if (!QDir().mkpath(folder))
+        return false;
+    QFile file(QDir(folder).filePath(fileName));
+    return file.open(QIODevice::Append) && file.write(bytes) == bytes.size();
+}
+
+#else
+
+namespace {
+
+// A folder of ours: a real directory (not a link to one), owned by us, closed to others.
+bool privateFolder(const QByteArray& path)
+{
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+        && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+} // namespace
+
+bool appendPrivate(const QString& folder, const QString& fileName, const QByteArray& bytes)
+{
+    const QByteArray dir = QFile::encodeName(folder);
+    if (!privateFolder(dir))
+        return false;
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(fileName));
+    int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (ok && left > 0) {
+        ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok) {
+            data += n;
+            left -= n;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+#endif
+
+} // namespace platform

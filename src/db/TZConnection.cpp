@@ -1,0 +1,300 @@
+#include "TZConnection.h"
+
+#include "DbError.h"
+#include "PlatformIo.h"
+#include "TZQuery.h"
+
+#include <QString>
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+void dropNotice(void*, const char*) {}
+
+// libpq's connection-string syntax: single quotes around the value, \ and ' escaped.
+std::string quoted(const std::string& value)
+{
+    std::string out = "'";
+    for (char c : value) {
+        if (c == '\\' || c == '\'')
+            out += '\\';
+        out += c;
+    }
+    return out + "'";
+}
+
+bool connectionLost(PGconn* conn) { return PQstatus(conn) != CONNECTION_OK; }
+
+} // namespace
+
+namespace pg {
+
+std::string trimmed(const char* message)
+{
+    std::string s = message ? message : "";
+    auto blank = [](unsigned char c) { return c <= ' '; };
+    auto first = std::find_if_not(s.begin(), s.end(), blank);
+    auto last = std::find_if_not(s.rbegin(), s.rend(), blank).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
+} // namespace pg
+
+struct TZConnection::Session {
+    pg::Conn handle;
+    bool closed = true;
+    bool linkDead = false; // the server stopped answering: send nothing more
+    std::string encodingName;
+    int encodingId = 0;
+    bool byteaHex = false;
+    int majorVersion = -1;
+    std::uint64_t id = 0;
+    std::vector<std::string> preparedNames;
+};
+
+TZConnection::TZConnection(std::string name) : m_name(std::move(name)) {}
+
+TZConnection::~TZConnection()
+{
+    try {
+        Disconnect();
+    } catch (...) {
+        // Nothing to tell anyone at this point; the handle is released either way.
+    }
+}
+
+std::string TZConnection::connectionString() const
+{
+    return "host=" + quoted(HostName) + " port=" + quoted(std::to_string(Port)) + " dbname=" + quoted(Database)
+        + " user=" + quoted(User) + " password=" + quoted(Password);
+}
+
+bool TZConnection::Connected() const { return m_session && !m_session->closed; }
+
+void TZConnection::Connect()
+{
+    if (m_session)
+        return;
+    pg::Conn handle(PQconnectdb(connectionString().c_str()));
+    if (!handle)
+        throw SqlError("SQL Error: out of memory", {});
+    if (PQstatus(handle.get()) == CONNECTION_BAD) {
+        // libpq writes this message in UTF-8; the display may use another 8-bit encoding.
+        std::string message = QString::fromUtf8(pg::trimmed(PQerrorMessage(handle.get())).c_str())
+                                  .toLocal8Bit()
+                                  .toStdString();
+        throw SqlError("SQL Error: " + message, {});
+    }
+    PQsetNoticeProcessor(handle.get(), dropNotice, nullptr);
+
+    auto session = std::make_unique<Session>();
+    session->encodingId = PQclientEncoding(handle.get());
+    session->encodingName = pg_encoding_to_char(session->encodingId);
+    session->handle = std::move(handle);
+    session->closed = false;
+    session->id = ++m_sessionCounter;
+
+    pg::Result res(PQexec(session->handle.get(), "select setting from pg_settings where name = 'bytea_output'"));
+    if (PQresultStatus(res.get()) != PGRES_TUPLES_OK) {
+        std::string sqlState = res ? pg::trimmed(PQresultErrorField(res.get(), PG_DIAG_SQLSTATE)) : std::string();
+        std::string message = pg::trimmed(PQerrorMessage(session->handle.get()));
+        throw SqlError("SQL Error: " + message, sqlState); // the session's handle is finished with it
+    }
+    if (PQntuples(res.get()) > 0) {
+        QByteArray value(PQgetvalue(res.get(), 0, 0));
+        session->byteaHex = value.toUpper() == "HEX";
+    }
+    m_session = std::move(session);
+}
+
+void TZConnection::Disconnect()
+{
+    if (!m_session)
+        return;
+    for (TZQuery* query : std::vector<TZQuery*>(m_queries)) {
+        try {
+            query->releasePrepared();
+            query->Close();
+        } catch (...) {
+            // A query that fails to close is closed all the same; go on with the rest.
+        }
+    }
+    std::unique_ptr<Session> session = std::move(m_session);
+    session->closed = true;
+    PGconn* conn = session->handle.get();
+    if (session->linkDead || connectionLost(conn))
+        return; // the server dropped the prepared statements with the session
+    std::string failure;
+    for (const std::string& name : session->preparedNames) {
+        pg::Result res(PQexec(conn, ("DEALLOCATE \"" + name + "\";").c_str()));
+        ExecStatusType status = PQresultStatus(res.get());
+        if (status != PGRES_COMMAND_OK && !connectionLost(conn) && failure.empty())
+            failure = pg::trimmed(PQerrorMessage(conn));
+    }
+    session.reset();
+    if (!failure.empty())
+        throw SqlError("SQL Error: " + failure, {});
+}
+
+void TZConnection::dropSession(bool linkAlive)
+{
+    if (!m_session)
+        return;
+    if (!linkAlive)
+        m_session->linkDead = true;
+    Disconnect();
+}
+
+bool TZConnection::PingServer() { return Ping(std::chrono::milliseconds(20000)) == PingOutcome::Healthy; }
+
+PingOutcome TZConnection::Ping(std::chrono::milliseconds limit)
+{
+    const bool wasConnected = Connected();
+    if (!m_session)
+        return PingOutcome::Failed;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    PingOutcome outcome = emptyStatement(deadline);
+    if (outcome == PingOutcome::Failed) {
+        outcome = reset(deadline);
+        if (outcome == PingOutcome::Healthy)
+            outcome = emptyStatement(deadline);
+    }
+    if (outcome != PingOutcome::Healthy && wasConnected)
+        dropSession(false);
+    return outcome;
+}
+
+// The empty statement, sent without blocking so that a link that silently died cannot
+// hold the caller beyond the deadline.
+PingOutcome TZConnection::emptyStatement(std::chrono::steady_clock::time_point deadline)
+{
+    if (!m_session || m_session->closed || !m_session->handle)
+        return PingOutcome::Failed;
+    PGconn* conn = m_session->handle.get();
+    if (!PQsendQuery(conn, ""))
+        return PingOutcome::Failed;
+    bool gotResult = false;
+    for (;;) {
+        while (PQisBusy(conn)) {
+            switch (platform::waitSocket(PQsocket(conn), false, deadline)) {
+            case platform::Wait::TimedOut:
+                return PingOutcome::TimedOut;
+            case platform::Wait::Failed:
+                return PingOutcome::Failed;
+            case platform::Wait::Ready:
+                break;
+            }
+            if (!PQconsumeInput(conn))
+                return PingOutcome::Failed;
+        }
+        pg::Result res(PQgetResult(conn));
+        if (!res)
+            break;
+        gotResult = true;
+    }
+    return gotResult && PQstatus(conn) == CONNECTION_OK ? PingOutcome::Healthy : PingOutcome::Failed;
+}
+
+PingOutcome TZConnection::reset(std::chrono::steady_clock::time_point deadline)
+{
+    PGconn* conn = m_session->handle.get();
+    if (!conn || !PQresetStart(conn))
+        return PingOutcome::Failed;
+    PostgresPollingStatusType poll = PGRES_POLLING_WRITING;
+    while (poll != PGRES_POLLING_OK) {
+        if (poll == PGRES_POLLING_FAILED)
+            return PingOutcome::Failed;
+        switch (platform::waitSocket(PQsocket(conn), poll == PGRES_POLLING_WRITING, deadline)) {
+        case platform::Wait::TimedOut:
+            return PingOutcome::TimedOut;
+        case platform::Wait::Failed:
+            return PingOutcome::Failed;
+        case platform::Wait::Ready:
+            break;
+        }
+        poll = PQresetPoll(conn);
+    }
+    // PQreset opens a new server session: statements prepared on the old one are gone.
+    m_session->preparedNames.clear();
+    m_session->id = ++m_sessionCounter;
+    return PingOutcome::Healthy;
+}
+
+void TZConnection::attach(TZQuery* query) { m_queries.push_back(query); }
+
+void TZConnection::detach(TZQuery* query) { m_queries.erase(std::remove(m_queries.begin(), m_queries.end(), query), m_queries.end()); }
+
+std::uint64_t TZConnection::sessionId() const { return m_session ? m_session->id : 0; }
+
+bool TZConnection::byteaOutputHex() const { return m_session && m_session->byteaHex; }
+
+int TZConnection::clientEncodingId() const { return m_session ? m_session->encodingId : 0; }
+
+const std::string& TZConnection::clientEncodingName() const
+{
+    static const std::string none;
+    return m_session ? m_session->encodingName : none;
+}
+
+bool TZConnection::check(const PGresult* res) const
+{
+    ExecStatusType status = PQresultStatus(res);
+    if (res && (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY))
+        return true;
+    std::string message = pg::trimmed(PQerrorMessage(m_session->handle.get()));
+    std::string sqlState = res ? pg::trimmed(PQresultErrorField(res, PG_DIAG_SQLSTATE)) : std::string();
+    if (message.empty() || sqlState == "42P18")
+        return false;
+    throw SqlError("SQL Error: " + message, sqlState);
+}
+
+pg::Result TZConnection::exec(const std::string& sql)
+{
+    Connect();
+    pg::Result res(PQexec(m_session->handle.get(), sql.c_str()));
+    if (!check(res.get()))
+        res.reset();
+    return res;
+}
+
+int TZConnection::serverMajorVersion()
+{
+    Connect();
+    if (m_session->majorVersion < 0) {
+        pg::Result res = exec("SELECT version()");
+        // "PostgreSQL 15.4 (Debian ...)": the second word is the version.
+        std::string text = res && PQntuples(res.get()) > 0 ? PQgetvalue(res.get(), 0, 0) : "";
+        auto start = text.find(' ');
+        m_session->majorVersion = start == std::string::npos ? 0 : std::atoi(text.c_str() + start + 1);
+    }
+    return m_session->majorVersion;
+}
+
+bool TZConnection::prepare(const std::string& name, const std::string& sql, int paramCount)
+{
+    Connect();
+    pg::Result res(PQprepare(m_session->handle.get(), name.c_str(), sql.c_str(), paramCount, nullptr));
+    if (!check(res.get()))
+        return false;
+    m_session->preparedNames.push_back(name);
+    return true;
+}
+
+pg::Result TZConnection::execPrepared(const std::string& name, const std::vector<std::string>& params)
+{
+    Connect();
+    std::vector<const char*> values;
+    for (const std::string& p : params)
+        values.push_back(p.c_str());
+    pg::Result res(PQexecPrepared(m_session->handle.get(), name.c_str(), int(values.size()), values.data(), nullptr,
+                                  nullptr, 0));
+    if (!check(res.get()))
+        res.reset();
+    return res;
+}
+
+std::string TZConnection::newStatementName(const std::string& owner)
+{
+    return owner + "_" + std::to_string(++m_statementCounter);
+}
