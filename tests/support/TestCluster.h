@@ -1,0 +1,59 @@
+// A throwaway PostgreSQL 15 cluster in a temp folder on a loopback port, removed on teardown.
+#pragma once
+
+#include "StatementLog.h"
+
+#include <string>
+#include <vector>
+
+class TZConnection;
+
+class TestCluster {
+public:
+    // Prepares the folder from the process's template (initdb'd once); call start() to run it.
+    TestCluster();
+    ~TestCluster();
+    TestCluster(const TestCluster&) = delete;
+    TestCluster& operator=(const TestCluster&) = delete;
+
+    void start();
+    void stop();    // fast shutdown: sessions are cut
+    void restart(); // same port, same data
+    bool isRunning() const { return m_running; }
+
+    std::string host() const { return "127.0.0.1"; }
+    int port() const { return m_port; }
+    std::string database() const { return "Varholm_Data"; }
+    std::string loginUser() const { return "VarholmUser"; }
+    // A backslash and a single quote, so the connection string must escape both.
+    std::string loginPassword() const { return "pa\\ss'word"; }
+
+    // Fills the connection's settings for the login role.
+    void configure(TZConnection& connection) const;
+
+    // Runs SQL as the superuser over the unix socket; raises std::runtime_error on failure.
+    void superuserExec(const std::string& sql, const std::string& database = "Varholm_Data") const;
+    // Rows as text, NULL as an empty string.
+    std::vector<std::vector<std::string>> superuserQuery(const std::string& sql) const;
+    // Drops the three tables and creates them again from the program's schema, and
+    // removes the settings tests put on the login role and the database.
+    void resetDatabase() const;
+
+    // The server's log since start; lines are only appended, also across restarts.
+    StatementLog& log() { return m_log; }
+
+private:
+    std::string m_folder;
+    int m_port = 0;
+    bool m_running = false;
+    int m_guardPipe = -1; // its closing makes the guard process stop the server
+    StatementLog m_log;
+};
+
+// One cluster per test binary, started on first use and stopped when the tests end.
+TestCluster& sharedCluster();
+void stopSharedCluster();
+
+// Quoting for SQL built in tests from values of their own.
+std::string sqlLiteral(const std::string& value);
+std::string sqlIdentifier(const std::string& name);

@@ -1,0 +1,25 @@
+// The entry of every test binary: a QApplication for the widgets, then GoogleTest.
+#include "TestCluster.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Stops the binary's shared cluster once all tests have run, whatever their outcome.
+class SharedClusterEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { stopSharedCluster(); }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new SharedClusterEnvironment);
+    return RUN_ALL_TESTS();
+}
