@@ -72,23 +72,6 @@ void writeFile(const std::string& path, const QByteArray& text, bool append)
     giveToServerUser(path);
 }
 
-int freeLoopbackPort()
-{
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
-        || getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        if (s >= 0)
-            close(s);
-        throw std::runtime_error("TestCluster: no free port");
-    }
-    close(s);
-    return ntohs(addr.sin_port);
-}
-
 // Port and socket folder of one copy of the data folder; postgresql.conf includes it.
 void writeClusterConf(const std::string& folder, int port)
 {
@@ -281,6 +264,23 @@ const Template& clusterTemplate()
 TestCluster* sharedInstance = nullptr;
 
 } // namespace
+
+int freeLoopbackPort()
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
+        || getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        if (s >= 0)
+            close(s);
+        throw std::runtime_error("TestCluster: no free port");
+    }
+    close(s);
+    return ntohs(addr.sin_port);
+}
 
 TestCluster::TestCluster()
 {

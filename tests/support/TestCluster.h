@@ -54,6 +54,9 @@ private:
 TestCluster& sharedCluster();
 void stopSharedCluster();
 
+// A loopback port that nothing listens on at the moment.
+int freeLoopbackPort();
+
 // Quoting for SQL built in tests from values of their own.
 std::string sqlLiteral(const std::string& value);
 std::string sqlIdentifier(const std::string& name);
