@@ -1,0 +1,41 @@
+// What the window takes from outside: the boxes, the connection check and the pane limit.
+#pragma once
+
+#include "Clock.h"
+#include "ConnectionCheck.h"
+#include "ErrorBoxes.h"
+
+#include <QtGlobal>
+
+// Values above this are not loaded into a pane; they show a note instead.
+constexpr qsizetype defaultMemoCapacity = 16 * 1024 * 1024;
+
+struct AppSeams {
+    ErrorBoxes& boxes;
+    ConnectionCheck& check;
+    qsizetype memoCapacity = defaultMemoCapacity;
+};
+
+// The busy cursor as the application's override cursor.
+class WaitCursor : public BusyCursor {
+public:
+    void show() override;
+    void restore() override;
+};
+
+// The seams of a real run: system clock, message boxes, the log beside the program's name.
+class ProgramSeams {
+public:
+    // `title` captions the standard error box.
+    explicit ProgramSeams(const QString& title);
+
+    AppSeams& seams() { return m_seams; }
+    ErrorBoxes& boxes() { return m_boxes; }
+
+private:
+    SystemClock m_clock;
+    WaitCursor m_cursor;
+    MessageBoxes m_boxes;
+    ConnectionCheck m_check;
+    AppSeams m_seams;
+};

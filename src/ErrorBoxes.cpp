@@ -1,0 +1,55 @@
+#include "ErrorBoxes.h"
+
+#include "DbError.h"
+#include "Settings.h"
+
+#include <QMessageBox>
+#include <new>
+
+QString withPeriod(const QString& message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + u'.';
+    return message;
+}
+
+QString messageOf(const std::exception& error)
+{
+    return QString::fromLocal8Bit(error.what());
+}
+
+QString kindOf(const std::exception& error)
+{
+    if (const auto* db = dynamic_cast<const DbError*>(&error))
+        return QString::fromLatin1(db->kindName());
+    if (dynamic_cast<const SettingsError*>(&error))
+        return QStringLiteral("SettingsError");
+    if (dynamic_cast<const std::bad_alloc*>(&error))
+        return QStringLiteral("OutOfMemory");
+    return QStringLiteral("Exception");
+}
+
+MessageBoxes::MessageBoxes(QString title, QString programName)
+    : m_title(std::move(title)), m_programName(std::move(programName))
+{
+}
+
+void MessageBoxes::showError(const QString& message)
+{
+    QMessageBox box(QMessageBox::Critical, m_title, withPeriod(message), QMessageBox::Ok, nullptr);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+void MessageBoxes::showFatal(const QString& kind, const QString& message)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
+                    fatalText(kind, m_programName, message), QMessageBox::Ok, nullptr);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+QString MessageBoxes::fatalText(const QString& kind, const QString& programName, const QString& message)
+{
+    return QStringLiteral("Exception %1 in module %2.\n%3").arg(kind, programName, withPeriod(message));
+}

@@ -1,0 +1,115 @@
+#include "Unit1.h"
+
+#include "Metrics.h"
+#include "Settings.h"
+
+#include <QScopedValueRollback>
+#include <QShowEvent>
+
+namespace {
+
+// The band between the window's frame and the tab control.
+const int borderWidth = 3;
+
+} // namespace
+
+TForm1::TForm1(const ConnectionSettings& settings, AppSeams& seams) : m_seams(seams)
+{
+    setWindowTitle(QStringLiteral("Verolita"));
+    setFont(metrics::windowFont());
+    const int band = metrics::scaled(borderWidth);
+    resize(metrics::scaled(624) + 2 * band, metrics::scaled(388) + 2 * band);
+
+    PageControl1.addTab(&TabSheet1, QStringLiteral(u"NAV hibás küldemények"));
+    PageControl1.addTab(&TabSheet2, QStringLiteral(u"NAV onlineszámla küldő program hibanapló"));
+    TabSheet1.setControls(&DBGrid1, &Splitter1, &DBMemo1, metrics::scaled(137));
+    TabSheet2.setControls(&DBGrid2, &Splitter2, &DBMemo2, metrics::scaled(137));
+    setTabOrder(&PageControl1, &DBGrid1);
+    setTabOrder(&DBGrid1, &DBMemo1);
+    setTabOrder(&DBMemo1, &DBGrid2);
+    setTabOrder(&DBGrid2, &DBMemo2);
+
+    // The links between components, all resolved before the first loaded step.
+    settings.applyTo(ZConnection1);
+    ZConnection1.setConnectionCheck(&m_seams.check);
+    DBGrid1.setDataSource(&DataSource1);
+    DBMemo1.setDataSource(&DataSource2, "inv_stat_response");
+    DBGrid2.setDataSource(&DataSource3);
+    DBMemo2.setDataSource(&DataSource4, "hiba");
+    ZQuery1.AfterScroll = [this](TZQuery& dataSet) { ZQuery1AfterScroll(dataSet); };
+    ZQuery3.AfterScroll = [this](TZQuery& dataSet) { ZQuery3AfterScroll(dataSet); };
+    Timer1.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, [this] { onTick(); });
+
+    // The loaded steps: a failure here ends the start before any window is shown.
+    ZConnection1.Connect();
+    ZQuery3.Open();
+
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    hide();
+}
+
+void TForm1::onTick()
+{
+    if (m_inTick)
+        return;
+    const QScopedValueRollback<bool> inTick(m_inTick, true);
+    reportErrors(m_seams.boxes, [this] { Timer1Timer(); });
+}
+
+void TForm1::FormCreate()
+{
+    Timer1.stop();
+}
+
+void TForm1::FormShow()
+{
+    Timer1.start();
+    PageControl1.setCurrentIndex(0);
+}
+
+void TForm1::Timer1Timer()
+{
+    ZConnection1.Connect();
+    ZQuery1.Open();
+    // A dropped connection closed the error log too; it comes back with the submissions.
+    if (!ZQuery3.Active())
+        ZQuery3.Open();
+}
+
+void TForm1::ZQuery1AfterScroll(TZQuery&)
+{
+    ZQuery2.Close();
+    const int kod = ZQuery1.FieldByName("kod").AsInteger();
+    ZQuery2.ParamByName("kod").setAsInteger(kod);
+    ZQuery2.Open();
+}
+
+void TForm1::ZQuery3AfterScroll(TZQuery&)
+{
+    ZQuery4.Close();
+    const int kod = ZQuery3.FieldByName("kod").AsInteger();
+    ZQuery4.ParamByName("kod").setAsInteger(kod);
+    ZQuery4.Open();
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    FormShow();
+    PageControl1.setFocus(Qt::OtherFocusReason); // the tab strip
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int band = metrics::scaled(borderWidth);
+    PageControl1.setGeometry(band, band, qMax(0, width() - 2 * band), qMax(0, height() - 2 * band));
+}

@@ -1,0 +1,77 @@
+// The main window: its components in definition order, its handlers and its edges.
+#pragma once
+
+#include "AppSeams.h"
+#include "Queries.h"
+#include "TDBGrid.h"
+#include "TDBMemo.h"
+#include "TDataSource.h"
+#include "TSplitter.h"
+#include "TTabSheet.h"
+#include "TZConnection.h"
+
+#include <QTabWidget>
+#include <QTimer>
+
+struct ConnectionSettings;
+
+using TPageControl = QTabWidget;
+using TTimer = QTimer;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // Connects and opens the error log before it returns; raises when that fails.
+    TForm1(const ConnectionSettings& settings, AppSeams& seams);
+    ~TForm1() override;
+
+private:
+    AppSeams& m_seams;
+    bool m_shown = false;
+    bool m_inTick = false;
+
+public:
+    // Definition order: C++ builds these top to bottom and destroys them bottom to top, so
+    // every query closes before the connection, and the controls outlive the queries.
+    TPageControl PageControl1{this};
+    TTabSheet TabSheet1;
+    TDBGrid DBGrid1{&TabSheet1, m_seams.boxes};
+    TSplitter Splitter1{&TabSheet1};
+    TDBMemo DBMemo1{&TabSheet1, TDBMemo::LineBreaks::Convert, m_seams.memoCapacity};
+    TTabSheet TabSheet2;
+    TDBGrid DBGrid2{&TabSheet2, m_seams.boxes};
+    TSplitter Splitter2{&TabSheet2};
+    TDBMemo DBMemo2{&TabSheet2, TDBMemo::LineBreaks::PassOn, m_seams.memoCapacity};
+
+    TZConnection ZConnection1{"ZConnection1"};
+
+private:
+    Queries m_queries{ZConnection1};
+
+public:
+    TZQuery& ZQuery1 = m_queries.ZQuery1;
+    TZQuery& ZQuery2 = m_queries.ZQuery2;
+    TZQuery& ZQuery3 = m_queries.ZQuery3;
+    TZQuery& ZQuery4 = m_queries.ZQuery4;
+    TDataSource DataSource1{ZQuery1};
+    TDataSource DataSource2{ZQuery2};
+    TDataSource DataSource3{ZQuery3};
+    TDataSource DataSource4{ZQuery4};
+    TTimer Timer1;
+
+    // The tick's edge: skipped while a box of an earlier tick is still open.
+    void onTick();
+
+    void FormCreate();
+    void FormShow();
+    void Timer1Timer();
+    void ZQuery1AfterScroll(TZQuery& DataSet);
+    void ZQuery3AfterScroll(TZQuery& DataSet);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void layOutControls();
+};

@@ -1,0 +1,63 @@
+#include "CellText.h"
+
+#include "Fields.h"
+
+#include <QLocale>
+
+namespace {
+
+// Qt's long time format names the time zone ("t"); the user's clock shows none.
+QString withoutTimeZone(const QString& format)
+{
+    QString result;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == u'\'')
+            quoted = !quoted;
+        if (!quoted && c == u't')
+            continue;
+        result += c;
+    }
+    return result.trimmed();
+}
+
+QString bytesText(QByteArrayView bytes)
+{
+    return QString::fromLocal8Bit(bytes);
+}
+
+} // namespace
+
+DisplayFormats DisplayFormats::fromSystem()
+{
+    const QLocale locale = QLocale::system();
+    return {locale.dateFormat(QLocale::ShortFormat), withoutTimeZone(locale.timeFormat(QLocale::LongFormat))};
+}
+
+QString cellText(const TField& field, int row, const DisplayFormats& formats)
+{
+    if (field.isNullAt(row))
+        return {};
+    switch (field.kind()) {
+    case FieldKind::Integer:
+        return QString::number(field.integerAt(row));
+    case FieldKind::String: {
+        const std::string_view text = field.textAt(row);
+        return bytesText(QByteArrayView(text.data(), qsizetype(text.size())));
+    }
+    case FieldKind::Date:
+        return field.dateAt(row).toString(formats.shortDate);
+    case FieldKind::Time:
+        return field.timeAt(row).toString(formats.longTime);
+    case FieldKind::DateTime: {
+        const QString date = field.dateAt(row).toString(formats.shortDate);
+        const QTime time = field.timeAt(row);
+        if (time == QTime(0, 0))
+            return date;
+        return date + u' ' + time.toString(formats.longTime);
+    }
+    case FieldKind::Blob:
+        return bytesText(field.bytesAt(row));
+    }
+    return {};
+}

@@ -1,0 +1,18 @@
+// The text a list shows for one value.
+#pragma once
+
+#include <QString>
+
+class TField;
+
+// The user's date and time formats.
+struct DisplayFormats {
+    QString shortDate;
+    QString longTime; // whole seconds, no time zone
+
+    // Read from the system's regional settings.
+    static DisplayFormats fromSystem();
+};
+
+// Empty for NULL; integers in plain digits; a date-time at midnight shows its date alone.
+QString cellText(const TField& field, int row, const DisplayFormats& formats);

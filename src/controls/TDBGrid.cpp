@@ -1,0 +1,210 @@
+#include "TDBGrid.h"
+
+#include "ErrorBoxes.h"
+#include "Fields.h"
+#include "Metrics.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace {
+
+const int closedColumnWidth = 64;
+const int indicatorWidth = 11;
+
+// The narrow column left of the rows; it marks the query's current row with a triangle.
+class IndicatorHeader : public QHeaderView {
+public:
+    IndicatorHeader(QueryTableModel& model, QWidget* parent) : QHeaderView(Qt::Vertical, parent), m_model(model) {}
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        if (logicalIndex != m_model.currentRow())
+            return;
+        const int half = qMin(rect.width(), rect.height()) / 4;
+        const QPoint centre = rect.center();
+        const QPolygon triangle({QPoint(centre.x() - half / 2, centre.y() - half),
+                                 QPoint(centre.x() - half / 2, centre.y() + half),
+                                 QPoint(centre.x() + half / 2 + 1, centre.y())});
+        painter->save();
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(palette().color(QPalette::WindowText));
+        painter->drawPolygon(triangle);
+        painter->restore();
+    }
+
+private:
+    QueryTableModel& m_model;
+};
+
+} // namespace
+
+TDBGrid::TDBGrid(QWidget* parent, ErrorBoxes& boxes) : QTableView(parent), m_boxes(boxes)
+{
+    setFont(metrics::cellFont());
+    setVerticalHeader(new IndicatorHeader(m_model, this));
+    setModel(&m_model);
+
+    setEditTriggers(NoEditTriggers);
+    setSelectionMode(SingleSelection);
+    setSelectionBehavior(SelectItems);
+    setSortingEnabled(false);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+    setTabKeyNavigation(false);
+
+    QHeaderView* titles = horizontalHeader();
+    titles->setFont(metrics::windowFont());
+    titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    titles->setSectionsClickable(false);
+    titles->setSectionsMovable(true);
+    titles->setSectionResizeMode(QHeaderView::Interactive);
+    titles->setHighlightSections(false);
+    titles->setMinimumSectionSize(1);
+
+    // Fixed row heights: nothing is measured per row, whatever the number of rows.
+    QHeaderView* rows = verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(fontMetrics().height() + metrics::scaled(3));
+    rows->setFixedWidth(metrics::scaled(indicatorWidth));
+    rows->setHighlightSections(false);
+
+    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] {
+        layOutColumns();
+        showQueryRow(m_model.currentRow());
+    });
+    connect(&m_model, &QueryTableModel::queryRowMoved, this, [this](int row) { showQueryRow(row); });
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) { scrollBarAction(action); });
+
+    layOutColumns();
+}
+
+TDBGrid::~TDBGrid()
+{
+    if (m_source)
+        m_source->unlink(this);
+}
+
+void TDBGrid::setDataSource(TDataSource* source)
+{
+    if (m_source)
+        m_source->unlink(this);
+    m_source = source;
+    if (m_source)
+        m_source->link(this);
+    m_model.setQuery(m_source ? &m_source->DataSet() : nullptr);
+}
+
+void TDBGrid::dataSourceDestroyed()
+{
+    m_source = nullptr;
+    m_model.setQuery(nullptr);
+}
+
+void TDBGrid::layOutColumns()
+{
+    if (!m_model.isOpen()) {
+        setColumnWidth(0, metrics::scaled(closedColumnWidth));
+        return;
+    }
+    const QFontMetrics cell = fontMetrics();
+    const QFontMetrics title(horizontalHeader()->font());
+    const int padding = metrics::scaled(4);
+    const auto& fields = m_model.query()->Fields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const TField& field = *fields[i];
+        const int data = field.DisplayWidth() * cell.horizontalAdvance(u'0') + padding;
+        const int name = title.horizontalAdvance(QString::fromLocal8Bit(field.FieldName().c_str())) + padding;
+        setColumnWidth(int(i), qMax(data, name));
+    }
+}
+
+void TDBGrid::showQueryRow(int row)
+{
+    const QScopedValueRollback<bool> syncing(m_syncing, true);
+    if (row < 0) {
+        // No current row: no highlight, no mark.
+        selectionModel()->clearCurrentIndex();
+        selectionModel()->clearSelection();
+    } else {
+        const int column = qMax(0, currentIndex().column());
+        setCurrentIndex(m_model.index(row, column));
+    }
+    verticalHeader()->viewport()->update();
+}
+
+void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    verticalHeader()->viewport()->update();
+    if (m_syncing || !current.isValid() || current.row() == previous.row() || !m_model.isOpen())
+        return;
+    TZQuery& query = *m_model.query();
+    if (current.row() >= query.RecordCount() || current.row() == query.RecNo())
+        return;
+    // The list's edge: a failed reload of the pane below is reported here, and the list
+    // keeps its new row.
+    reportErrors(m_boxes, [&] { query.MoveTo(current.row()); });
+}
+
+void TDBGrid::moveCurrentRow(int distance)
+{
+    if (!m_model.isOpen() || m_model.query()->IsEmpty())
+        return;
+    const int last = m_model.query()->RecordCount() - 1;
+    const int row = qBound(0, qMax(0, currentIndex().row()) + distance, last);
+    const int column = qMax(0, currentIndex().column());
+    setCurrentIndex(m_model.index(row, column));
+}
+
+bool TDBGrid::focusNextPrevChild(bool next)
+{
+    // Tab and Shift+Tab step through the rows, so the focus stays in the list.
+    moveCurrentRow(next ? 1 : -1);
+    return true;
+}
+
+void TDBGrid::wheelEvent(QWheelEvent* event)
+{
+    // Each notch moves the current row, as the arrow keys do.
+    m_wheelRest += event->angleDelta().y();
+    const int notches = m_wheelRest / QWheelEvent::DefaultDeltasPerStep;
+    m_wheelRest -= notches * QWheelEvent::DefaultDeltasPerStep;
+    if (notches != 0)
+        moveCurrentRow(-notches);
+    event->accept();
+}
+
+int TDBGrid::visibleRows() const
+{
+    return qMax(1, viewport()->height() / qMax(1, verticalHeader()->defaultSectionSize()));
+}
+
+void TDBGrid::scrollBarAction(int action)
+{
+    // The scroll bar's arrows and page areas move the current row; the view follows it.
+    int distance = 0;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: distance = 1; break;
+    case QAbstractSlider::SliderSingleStepSub: distance = -1; break;
+    case QAbstractSlider::SliderPageStepAdd: distance = visibleRows(); break;
+    case QAbstractSlider::SliderPageStepSub: distance = -visibleRows(); break;
+    default: return;
+    }
+    verticalScrollBar()->setSliderPosition(verticalScrollBar()->value());
+    moveCurrentRow(distance);
+}
+
+void TDBGrid::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LocaleChange)
+        m_model.setFormats(DisplayFormats::fromSystem());
+    QTableView::changeEvent(event);
+}

@@ -1,0 +1,42 @@
+// A read-only list of a query's rows; moving its current row moves the query's.
+#pragma once
+
+#include "QueryTableModel.h"
+#include "TDataSource.h"
+
+#include <QTableView>
+
+class ErrorBoxes;
+
+class TDBGrid : public QTableView, private DataLink {
+    Q_OBJECT
+public:
+    // Errors of a move made in the list are shown in `boxes`.
+    TDBGrid(QWidget* parent, ErrorBoxes& boxes);
+    ~TDBGrid() override;
+
+    void setDataSource(TDataSource* source);
+    QueryTableModel& tableModel() { return m_model; }
+
+    // Moves the current row by `distance` rows, within the rows there are.
+    void moveCurrentRow(int distance);
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void dataSourceDestroyed() override;
+    void layOutColumns();
+    void showQueryRow(int row);
+    void scrollBarAction(int action);
+    int visibleRows() const;
+
+    ErrorBoxes& m_boxes;
+    QueryTableModel m_model;
+    TDataSource* m_source = nullptr;
+    bool m_syncing = false; // the view follows the query: no move goes back to it
+    int m_wheelRest = 0;
+};

@@ -1,0 +1,62 @@
+#include "TSplitter.h"
+
+#include "Metrics.h"
+#include "TTabSheet.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+TSplitter::TSplitter(TTabSheet* page) : QWidget(page), m_page(page)
+{
+    resize(width(), metrics::scaled(2));
+    setCursor(Qt::SplitVCursor);
+}
+
+int TSplitter::heightFor(int globalY) const
+{
+    const int low = metrics::scaled(minListHeight);
+    const int high = qMax(low, m_page->height() - metrics::scaled(paneReserve));
+    return qBound(low, m_startHeight + globalY - m_startY, high);
+}
+
+void TSplitter::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_dragging = true;
+    m_startY = event->globalPosition().toPoint().y();
+    m_startHeight = m_page->topHeight();
+    grabKeyboard(); // for Esc
+}
+
+void TSplitter::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragging)
+        m_page->setTopHeight(heightFor(event->globalPosition().toPoint().y()));
+}
+
+void TSplitter::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_dragging || event->button() != Qt::LeftButton)
+        return;
+    const int height = heightFor(event->globalPosition().toPoint().y());
+    // Released at the smallest height: the list closes; dragging down opens it again.
+    m_page->setTopHeight(height <= metrics::scaled(minListHeight) ? 0 : height);
+    endDrag();
+}
+
+void TSplitter::keyPressEvent(QKeyEvent* event)
+{
+    if (m_dragging && event->key() == Qt::Key_Escape) {
+        m_page->setTopHeight(m_startHeight);
+        endDrag();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TSplitter::endDrag()
+{
+    m_dragging = false;
+    releaseKeyboard();
+}

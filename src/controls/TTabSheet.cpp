@@ -1,0 +1,39 @@
+#include "TTabSheet.h"
+
+TTabSheet::TTabSheet(QWidget* parent) : QWidget(parent) {}
+
+void TTabSheet::setControls(QWidget* top, QWidget* splitter, QWidget* client, int topHeight)
+{
+    m_top = top;
+    m_splitter = splitter;
+    m_client = client;
+    m_topHeight = topHeight;
+    arrange();
+}
+
+void TTabSheet::setTopHeight(int height)
+{
+    m_topHeight = qMax(0, height);
+    arrange();
+}
+
+void TTabSheet::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void TTabSheet::arrange()
+{
+    if (!m_top)
+        return;
+    const int w = width();
+    m_top->setGeometry(0, 0, w, m_topHeight);
+    m_top->setVisible(m_topHeight > 0);
+    const int splitterHeight = m_splitter->height();
+    m_splitter->setGeometry(0, m_topHeight, w, splitterHeight);
+    const int clientTop = m_topHeight + splitterHeight;
+    const int clientHeight = qMax(0, height() - clientTop);
+    m_client->setGeometry(0, clientTop, w, clientHeight);
+    m_client->setVisible(clientHeight > 0);
+}
