@@ -1,13 +1,12 @@
-// The program: application object, settings, the main window, the event loop.
+// The program: application object with its title and icon, then one run of the window.
 #include "AppSeams.h"
 #include "AppTitle.h"
 #include "Application.h"
+#include "Program.h"
 #include "Settings.h"
 #include "TerminationSignals.h"
-#include "Unit1.h"
 
 #include <QIcon>
-#include <optional>
 
 int main(int argc, char* argv[])
 {
@@ -20,17 +19,5 @@ int main(int argc, char* argv[])
 
     ProgramSeams seams(title);
     app.setErrorBoxes(&seams.boxes());
-
-    std::optional<ConnectionSettings> settings;
-    std::optional<TForm1> form;
-    try {
-        settings = loadSettings(settingsFilePath());
-        form.emplace(*settings, seams.seams());
-    } catch (const std::exception& e) {
-        seams.boxes().showFatal(kindOf(e), messageOf(e));
-        return 1;
-    }
-    form->show();
-    QApplication::exec();
-    return 0;
+    return runProgram(seams.seams(), settingsFilePath());
 }

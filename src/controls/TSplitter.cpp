@@ -3,6 +3,7 @@
 #include "Metrics.h"
 #include "TTabSheet.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -26,7 +27,8 @@ void TSplitter::mousePressEvent(QMouseEvent* event)
     m_dragging = true;
     m_startY = event->globalPosition().toPoint().y();
     m_startHeight = m_page->topHeight();
-    grabKeyboard(); // for Esc
+    // Esc cancels wherever the keyboard focus is.
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 void TSplitter::mouseMoveEvent(QMouseEvent* event)
@@ -45,18 +47,19 @@ void TSplitter::mouseReleaseEvent(QMouseEvent* event)
     endDrag();
 }
 
-void TSplitter::keyPressEvent(QKeyEvent* event)
+bool TSplitter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_dragging && event->key() == Qt::Key_Escape) {
+    if (m_dragging && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         m_page->setTopHeight(m_startHeight);
         endDrag();
-        return;
+        return true;
     }
-    QWidget::keyPressEvent(event);
+    return QWidget::eventFilter(watched, event);
 }
 
 void TSplitter::endDrag()
 {
     m_dragging = false;
-    releaseKeyboard();
+    QCoreApplication::instance()->removeEventFilter(this);
 }

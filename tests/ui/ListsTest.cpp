@@ -1,0 +1,165 @@
+#include "UiTest.h"
+
+#include "Metrics.h"
+
+#include <QHeaderView>
+#include <QTest>
+
+namespace {
+
+struct Column {
+    const char* title;
+    int displayWidth;
+    bool right;
+};
+
+// Titles, order, widths and alignment of a list whose query is open.
+void expectColumns(TDBGrid& grid, const std::vector<Column>& columns)
+{
+    const QAbstractItemModel& model = *grid.model();
+    ASSERT_EQ(model.columnCount(), int(columns.size()));
+    const QFontMetrics cell(grid.font());
+    const QFontMetrics title(grid.horizontalHeader()->font());
+    for (int i = 0; i < int(columns.size()); ++i) {
+        const Column& c = columns[size_t(i)];
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(model.headerData(i, Qt::Horizontal).toString(), c.title);
+        const int expected = qMax(c.displayWidth * cell.horizontalAdvance('0'), title.horizontalAdvance(c.title))
+                             + metrics::scaled(4);
+        EXPECT_EQ(grid.columnWidth(i), expected);
+        const auto align = Qt::Alignment(model.index(0, i).data(Qt::TextAlignmentRole).toInt());
+        EXPECT_EQ(bool(align & Qt::AlignRight), c.right);
+        const auto titleAlign = Qt::Alignment(model.headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
+        EXPECT_TRUE(titleAlign & Qt::AlignLeft);
+    }
+}
+
+} // namespace
+
+using ListsTest = UiTest;
+
+TEST_F(ListsTest, ColumnsFollowTheFieldListWithDisplayWidths)
+{
+    seedRows();
+    auto form = makeForm();
+    form->onTick();
+    expectColumns(form->DBGrid1, {{"kod", 10, true},
+                                  {"adoszam", 20, false},
+                                  {"bizonylatszam", 30, false},
+                                  {"letrejott_datum", 10, false},
+                                  {"letrejott_ido", 10, false},
+                                  {"fej_kod", 10, true},
+                                  {"invoice_status", 15, false},
+                                  {"query_timestamp", 18, false},
+                                  {"nev", 60, false}});
+    expectColumns(form->DBGrid2, {{"kod", 12, true}, {"adoszam", 17, false}, {"esemeny_timestamp", 21, false},
+                                  {"nev", 25, false}});
+    EXPECT_EQ(form->DBGrid1.tableModel().currentRow(), 0);
+    EXPECT_EQ(form->DBGrid1.currentIndex().row(), 0);
+}
+
+TEST_F(ListsTest, ClosedListShowsOneUntitledColumnAndOneEmptyRowWithoutMark)
+{
+    auto form = makeForm(); // the error log is open but empty; the submissions wait for a tick
+    TDBGrid& closed = form->DBGrid1;
+    EXPECT_EQ(closed.model()->columnCount(), 1);
+    EXPECT_EQ(closed.model()->rowCount(), 1);
+    EXPECT_EQ(closed.columnWidth(0), metrics::scaled(64));
+    EXPECT_TRUE(closed.model()->headerData(0, Qt::Horizontal).toString().isEmpty());
+    EXPECT_TRUE(closed.model()->index(0, 0).data().toString().isEmpty());
+    EXPECT_EQ(closed.tableModel().currentRow(), -1);
+
+    TDBGrid& empty = form->DBGrid2;
+    EXPECT_EQ(empty.model()->columnCount(), 4);
+    EXPECT_EQ(empty.model()->rowCount(), 1);
+    EXPECT_TRUE(empty.model()->index(0, 0).data().toString().isEmpty());
+    EXPECT_EQ(empty.tableModel().currentRow(), -1);
+}
+
+TEST_F(ListsTest, CellTexts)
+{
+    seedRows();
+    auto form = makeForm();
+    form->onTick();
+    QueryTableModel& model = form->DBGrid1.tableModel();
+    model.setFormats({"yyyy.MM.dd", "H:mm:ss"});
+    struct Row {
+        const char* name;
+        int row;
+        int column;
+        const char* text;
+    } rows[] = {
+        {"date-time at midnight: the date alone", 0, 7, "2024.03.05"},
+        {"one second past midnight", 1, 7, "2024.03.05 0:00:01"},
+        {"integer", 0, 5, "12345"},
+        {"negative integer", 1, 5, "-5"},
+        {"date", 0, 3, "2024.03.05"},
+        {"time", 0, 4, "14:07:09"},
+        {"string with accents, looked up by tax number", 0, 8, "Kovács és Társa Kft."},
+        {"NULL string", 1, 1, ""},
+        {"NULL date", 1, 3, ""},
+        {"NULL time", 1, 4, ""},
+        {"NULL looked-up name", 1, 8, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(model.index(row.row, row.column).data().toString(), QString::fromUtf8(row.text));
+    }
+}
+
+TEST_F(ListsTest, TimesShowWholeSecondsWithoutTimeZoneInTheSystemFormat)
+{
+    seedRows();
+    auto form = makeForm();
+    form->onTick();
+    const QString time = form->DBGrid1.model()->index(0, 4).data().toString();
+    EXPECT_TRUE(time.contains("07") && time.contains("09")) << time.toStdString();
+    EXPECT_FALSE(time.contains("UTC") || time.contains("GMT")) << time.toStdString();
+}
+
+TEST_F(ListsTest, MovesInTheListMoveTheQueryAndReloadThePane)
+{
+    seedRows();
+    auto form = makeForm();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->onTick();
+    TDBGrid& grid = form->DBGrid2;
+    form->PageControl1.setCurrentIndex(1);
+    grid.setFocus();
+    ASSERT_TRUE(grid.hasFocus());
+
+    const auto m = mark();
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(form->ZQuery3.RecNo(), 1);
+    QTest::keyClick(&grid, Qt::Key_Down); // on the last row: no row is added, nothing runs
+    QTest::keyClick(&grid, Qt::Key_Tab);
+    EXPECT_EQ(form->ZQuery3.RecNo(), 1);
+    QTest::keyClick(&grid, Qt::Key_Backtab);
+    EXPECT_EQ(form->ZQuery3.RecNo(), 0);
+    EXPECT_TRUE(grid.hasFocus()) << "Tab moves inside the list";
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(form->ZQuery3.RecNo(), 1);
+    EXPECT_EQ(steps(sentSince(m)), (std::vector<std::string>{"errortext 8", "errortext 7", "errortext 8"}));
+    EXPECT_EQ(grid.currentIndex().row(), 1);
+    EXPECT_TRUE(seams.boxes.errors.isEmpty());
+}
+
+TEST_F(ListsTest, FailedReloadIsReportedAndTheListKeepsItsNewRow)
+{
+    seedRows();
+    auto form = makeForm();
+    form->show();
+    form->onTick();
+    sql("ALTER TABLE tovra_2007_nav_szamla_kuldes RENAME COLUMN inv_stat_response TO valasz");
+
+    form->DBGrid1.setFocus();
+    QTest::keyClick(&form->DBGrid1, Qt::Key_Down);
+    ASSERT_EQ(seams.boxes.errors.size(), 1);
+    EXPECT_TRUE(seams.boxes.errors[0].startsWith("SQL Error: ")) << seams.boxes.errors[0].toStdString();
+    EXPECT_EQ(form->ZQuery1.RecNo(), 1);
+    EXPECT_EQ(form->DBGrid1.currentIndex().row(), 1);
+    EXPECT_FALSE(form->ZQuery2.Active());
+    EXPECT_TRUE(form->DBMemo1.toPlainText().isEmpty());
+}

@@ -1,0 +1,136 @@
+#include "UiTest.h"
+
+#include "Program.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSettings>
+#include <QTimer>
+
+namespace {
+
+// Writes the settings as QSettings does, readable by the owner only.
+QString writeIni(const QTemporaryDir& dir, const ConnectionSettings& s)
+{
+    const QString path = dir.filePath("verolita.ini");
+    {
+        QSettings ini(path, QSettings::IniFormat);
+        ini.beginGroup("Connection");
+        ini.setValue("HostName", QString::fromStdString(s.HostName));
+        ini.setValue("Port", s.Port);
+        ini.setValue("Database", QString::fromStdString(s.Database));
+        ini.setValue("User", QString::fromStdString(s.User));
+        ini.setValue("Password", QString::fromStdString(s.Password));
+    }
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return path;
+}
+
+TForm1* shownForm()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* form = qobject_cast<TForm1*>(w); form && form->isVisible())
+            return form;
+    }
+    return nullptr;
+}
+
+bool isDisconnection(const LogEntry& e)
+{
+    return e.message.rfind("disconnection:", 0) == 0;
+}
+
+} // namespace
+
+using ProgramTest = UiTest;
+
+TEST_F(ProgramTest, NormalCloseClosesQueriesBeforeTheConnectionAndReturnsZero)
+{
+    seedRows();
+    const QTemporaryDir dir;
+    const QString ini = writeIni(dir, clusterSettings());
+
+    // Closes the window once the first tick has loaded the submissions.
+    bool sawBothLists = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        TForm1* form = shownForm();
+        if (form && form->ZQuery1.Active()) {
+            sawBothLists = form->ZQuery3.Active() && form->DBMemo1.toPlainText() == "<a>\n<b/>\n</a>";
+            form->close();
+        }
+    });
+    closer.start(50);
+
+    const auto m = mark();
+    EXPECT_EQ(runProgram(seams.seams, ini), 0);
+    EXPECT_TRUE(sawBothLists);
+    EXPECT_EQ(shownForm(), nullptr);
+
+    const std::string user = cluster().loginUser();
+    ASSERT_TRUE(cluster().log().waitFor(m, [](const std::vector<LogEntry>& entries) {
+        return std::any_of(entries.begin(), entries.end(), isDisconnection);
+    }));
+    const std::vector<Sent> sent = sentSince(m);
+    std::vector<std::string> deallocated;
+    for (const std::string& step : steps(sent)) {
+        if (step.rfind("DEALLOCATE", 0) == 0)
+            deallocated.push_back(step);
+    }
+    EXPECT_EQ(deallocated.size(), 2u) << "the two prepared detail statements";
+    // The queries release their statements before the session ends.
+    const auto entries = cluster().log().since(m);
+    long lastDeallocate = -1;
+    long disconnection = -1;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].user != user)
+            continue;
+        if (entries[i].message.find("DEALLOCATE") != std::string::npos)
+            lastDeallocate = long(i);
+        if (disconnection < 0 && isDisconnection(entries[i]))
+            disconnection = long(i);
+    }
+    EXPECT_GE(lastDeallocate, 0);
+    EXPECT_LT(lastDeallocate, disconnection);
+    EXPECT_TRUE(seams.boxes.fatals.isEmpty());
+}
+
+TEST_F(ProgramTest, FailedStartShowsTheFatalBoxWithoutAWindowAndReturnsOne)
+{
+    struct Row {
+        const char* name;
+        std::function<QString(const QTemporaryDir&)> settingsFile;
+        const char* fatal;
+    } rows[] = {
+        {"server unreachable",
+         [](const QTemporaryDir& dir) {
+             ConnectionSettings s = clusterSettings();
+             s.Port = freeLoopbackPort();
+             return writeIni(dir, s);
+         },
+         "SqlError: SQL Error: "},
+        {"port out of range",
+         [](const QTemporaryDir& dir) {
+             const QString path = dir.filePath("bad.ini");
+             QFile file(path);
+             file.open(QIODevice::WriteOnly);
+             file.write("[Connection]\nPort=70000\n");
+             return path;
+         },
+         "SettingsError: Invalid Port \"70000\""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        seams.boxes.fatals.clear();
+        const QTemporaryDir dir;
+        bool windowSeen = false;
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] { windowSeen |= shownForm() != nullptr; });
+        watcher.start(10);
+
+        EXPECT_EQ(runProgram(seams.seams, row.settingsFile(dir)), 1);
+        EXPECT_FALSE(windowSeen);
+        ASSERT_EQ(seams.boxes.fatals.size(), 1);
+        EXPECT_TRUE(seams.boxes.fatals[0].startsWith(row.fatal)) << seams.boxes.fatals[0].toStdString();
+    }
+}

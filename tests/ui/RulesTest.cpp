@@ -1,0 +1,139 @@
+#include "AppTitle.h"
+#include "ErrorBoxes.h"
+#include "Settings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(ErrorBoxText, PeriodOnlyAfterCharactersThatSortAfterIt)
+{
+    struct Row {
+        const char* message;
+        const char* shown;
+    } rows[] = {
+        {"", ""},
+        {"Connection refused", "Connection refused."},
+        {"Port 5432", "Port 5432."},
+        {"PingServer error!", "PingServer error!"},
+        {"Done.", "Done."},
+        {"(Text exceeds memo capacity)", "(Text exceeds memo capacity)"},
+        {"ends in a comma,", "ends in a comma,"},
+        {"ends in a slash/", "ends in a slash/."},
+        {"ends in a colon:", "ends in a colon:."},
+        {"hibás sor á", "hibás sor á."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message);
+        EXPECT_EQ(withPeriod(QString::fromUtf8(row.message)), QString::fromUtf8(row.shown));
+    }
+}
+
+TEST(ErrorBoxText, FatalBoxNamesKindAndModuleBeforeTheMessage)
+{
+    EXPECT_EQ(MessageBoxes::fatalText("SqlError", "verolita", "SQL Error: connection refused"),
+              "Exception SqlError in module verolita.\nSQL Error: connection refused.");
+}
+
+TEST(ApplicationTitle, FromTheProgramFileName)
+{
+    struct Row {
+        const char* path;
+        const char* title;
+    } rows[] = {
+        {"PROJECT1.EXE", "Project1"},
+        {"/usr/local/bin/verolita", "verolita"},
+        {"/opt/app.d/VEROLITA.tar.gz", "Verolita"},
+        {"/opt/x/a", "a"},
+        {"/opt/x/.hidden", ""},
+        {"/opt/x/ÁRVÍZ.bin", "Árvíz"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(applicationTitle(QString::fromUtf8(row.path)), QString::fromUtf8(row.title));
+    }
+}
+
+namespace {
+
+QString writeFile(const QTemporaryDir& dir, const QByteArray& text, QFileDevice::Permissions permissions)
+{
+    const QString path = dir.filePath("verolita.ini");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(text);
+    file.close();
+    QFile::setPermissions(path, permissions);
+    return path;
+}
+
+const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+const QFileDevice::Permissions worldReadable = ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+
+} // namespace
+
+TEST(SettingsFile, MissingFileGivesTheDefaults)
+{
+    const QTemporaryDir dir;
+    const ConnectionSettings s = loadSettings(dir.filePath("none.ini"));
+    EXPECT_EQ(s.HostName, "");
+    EXPECT_EQ(s.Port, 5432);
+    EXPECT_EQ(s.Database, "Varholm_Data");
+    EXPECT_EQ(s.User, "VarholmUser");
+    EXPECT_EQ(s.Password, "");
+}
+
+TEST(SettingsFile, ValuesAreReadWithQSettingsEscapes)
+{
+    const QTemporaryDir dir;
+    const QString path = writeFile(dir,
+                                   "[Connection]\nHostName=db.example\nPort=15432\nDatabase=\"Adatok, 2024\"\n"
+                                   "User=Szab\\xf3\nPassword=\"pa\\\\ss'wo;rd\"\n",
+                                   ownerOnly);
+    const ConnectionSettings s = loadSettings(path);
+    EXPECT_EQ(s.HostName, "db.example");
+    EXPECT_EQ(s.Port, 15432);
+    EXPECT_EQ(s.Database, "Adatok, 2024");
+    EXPECT_EQ(s.User, "Szab\xc3\xb3");
+    EXPECT_EQ(s.Password, "pa\\ss'wo;rd");
+}
+
+TEST(SettingsFile, InvalidSettingsFailTheStartWithAClearMessage)
+{
+    struct Row {
+        const char* name;
+        QByteArray text;
+        QFileDevice::Permissions permissions;
+        const char* message;
+    } rows[] = {
+        {"port zero", "[Connection]\nPort=0\n", ownerOnly, "Invalid Port \"0\""},
+        {"port too large", "[Connection]\nPort=65536\n", ownerOnly, "Invalid Port \"65536\""},
+        {"port not a number", "[Connection]\nPort=pg\n", ownerOnly, "Invalid Port \"pg\""},
+        {"password in a file others may read", "[Connection]\nPassword=Titok123\n", worldReadable,
+         "holds a Password but can be read by other users"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir dir;
+        try {
+            loadSettings(writeFile(dir, row.text, row.permissions));
+            ADD_FAILURE() << "accepted";
+        } catch (const SettingsError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(row.message), std::string::npos) << message;
+            EXPECT_EQ(message.find("Titok123"), std::string::npos) << "the password is shown";
+        }
+    }
+}
+
+TEST(SettingsFile, PasswordlessFileMayBeReadableByOthers)
+{
+    const QTemporaryDir dir;
+    EXPECT_EQ(loadSettings(writeFile(dir, "[Connection]\nPort=6543\n", worldReadable)).Port, 6543);
+}
+
+TEST(SettingsFile, AFolderInPlaceOfTheFileCannotBeRead)
+{
+    const QTemporaryDir dir;
+    EXPECT_THROW(loadSettings(dir.path()), SettingsError);
+}

@@ -1,0 +1,89 @@
+// The main window against a real server, with boxes that record instead of blocking.
+#pragma once
+
+#include "AppSeams.h"
+#include "FakeClock.h"
+#include "Settings.h"
+#include "TestCluster.h"
+#include "Unit1.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+// Keeps what would have been shown. `whileOpen` runs as if during the box's own loop.
+class RecordingErrorBoxes : public ErrorBoxes {
+public:
+    void showError(const QString& message) override
+    {
+        errors << message;
+        if (whileOpen)
+            whileOpen();
+    }
+    void showFatal(const QString& kind, const QString& message) override { fatals << kind + ": " + message; }
+
+    QStringList errors;
+    QStringList fatals;
+    std::function<void()> whileOpen;
+};
+
+// Seams of a test run: recording boxes, a fake clock, the check's log in a temp folder.
+struct TestSeams {
+    QTemporaryDir temp;
+    FakeClock clock;
+    RecordingErrorBoxes boxes;
+    ConnectionCheck check{clock, ConnectionLog(temp.filePath("verolita.TMP"), "ZConnection1_debug.txt")};
+    AppSeams seams{boxes, check};
+};
+
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override { cluster().resetDatabase(); }
+
+    static TestCluster& cluster() { return sharedCluster(); }
+    static void sql(const std::string& statements) { cluster().superuserExec(statements); }
+    static StatementLog::Mark mark() { return cluster().log().mark(); }
+    // What the program's sessions sent since `m`.
+    static std::vector<Sent> sentSince(StatementLog::Mark m)
+    {
+        return sentBy(cluster().log().since(m), cluster().loginUser());
+    }
+
+    static ConnectionSettings clusterSettings()
+    {
+        ConnectionSettings s;
+        s.HostName = cluster().host();
+        s.Port = cluster().port();
+        s.Database = cluster().database();
+        s.User = cluster().loginUser();
+        s.Password = cluster().loginPassword();
+        return s;
+    }
+
+    std::unique_ptr<TForm1> makeForm(const ConnectionSettings& settings = clusterSettings())
+    {
+        return std::make_unique<TForm1>(settings, seams.seams);
+    }
+
+    // A few submissions, clients and error-log entries with texts.
+    static void seedRows()
+    {
+        sql("INSERT INTO tovra_2007_kliens_info (adoszam, nev) VALUES ('12345678-2-41', 'Kovács és Társa Kft.');"
+            "INSERT INTO tovra_2007_nav_szamla_kuldes (kod, adoszam, letrejott_datum, letrejott_ido, query_timestamp,"
+            " bizonylatszam, fej_kod, invoice_status, inv_stat_response) VALUES"
+            " (1, '12345678-2-41', '2024-03-05', '14:07:09', '2024-03-05 00:00:00', 'SZ-2024/001', 12345, 'DONE',"
+            "  E'<a>\\n<b/>\\n</a>'),"
+            " (2, NULL, NULL, NULL, '2024-03-05 00:00:01', NULL, -5, NULL, NULL);"
+            "INSERT INTO tovra_2007_nav_hiba (kod, adoszam, esemeny_timestamp, nev, hiba) VALUES"
+            " (7, '12345678-2-41', '2024-03-06 08:30:00', 'Kovács és Társa Kft.', E'Első sor\\r\\nMásodik sor'),"
+            " (8, NULL, NULL, NULL, NULL);");
+    }
+
+    TestSeams seams;
+};
+
+// What the program ran, in order, as short names: "bytea", "errorlog", "errortext 7",
+// "submissions", "response 1", "DEALLOCATE ...". Pings and the version query are left out.
+std::vector<std::string> steps(const std::vector<Sent>& sent);
