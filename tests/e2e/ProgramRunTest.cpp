@@ -1,0 +1,199 @@
+// The real program on a virtual X display, against the test cluster.
+#include "TestCluster.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// A virtual display on a free number, stopped with the test.
+class VirtualDisplay {
+public:
+    VirtualDisplay()
+    {
+        for (int number = 90; number < 190 && m_name.isEmpty(); ++number) {
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+            if (QFile::exists(socket) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+                continue;
+            m_server.start("Xvfb", {QStringLiteral(":%1").arg(number), "-screen", "0", "1024x768x24", "-nolisten",
+                                    "tcp"});
+            if (!m_server.waitForStarted(5000))
+                return;
+            for (int i = 0; i < 100 && m_server.state() == QProcess::Running && !QFile::exists(socket); ++i)
+                QThread::msleep(50);
+            if (m_server.state() == QProcess::Running && QFile::exists(socket))
+                m_name = QStringLiteral(":%1").arg(number);
+            else
+                m_server.waitForFinished(2000); // another server took the number first
+        }
+    }
+    ~VirtualDisplay()
+    {
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+
+    QString name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+bool isDisconnection(const LogEntry& e)
+{
+    return e.message.rfind("disconnection:", 0) == 0;
+}
+
+bool ran(const std::vector<Sent>& sent, const char* part, const char* parameters = "")
+{
+    return std::any_of(sent.begin(), sent.end(), [&](const Sent& s) {
+        return s.kind != Sent::Parse && s.kind != Sent::Bind && s.text.find(part) != std::string::npos
+               && s.parameters.find(parameters) != std::string::npos;
+    });
+}
+
+} // namespace
+
+class ProgramRunTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { display = std::make_unique<VirtualDisplay>(); }
+    static void TearDownTestSuite() { display.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(display->name().isEmpty()) << "no virtual display";
+        cluster().resetDatabase();
+    }
+
+    static TestCluster& cluster() { return sharedCluster(); }
+
+    // A private settings file for the cluster's login role.
+    QString writeSettings(int port)
+    {
+        const QString path = temp.filePath("verolita.ini");
+        {
+            QSettings ini(path, QSettings::IniFormat);
+            ini.beginGroup("Connection");
+            ini.setValue("HostName", QString::fromStdString(cluster().host()));
+            ini.setValue("Port", port);
+            ini.setValue("Database", QString::fromStdString(cluster().database()));
+            ini.setValue("User", QString::fromStdString(cluster().loginUser()));
+            ini.setValue("Password", QString::fromStdString(cluster().loginPassword()));
+        }
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return path;
+    }
+
+    QProcessEnvironment environment(const QString& settings) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display->name());
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("VEROLITA_CONFIG", settings);
+        env.insert("TMPDIR", temp.path()); // the connection check's log goes there
+        return env;
+    }
+
+    void startProgram(int port)
+    {
+        program.setProcessEnvironment(environment(writeSettings(port)));
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(VEROLITA_BINARY, QStringList());
+        ASSERT_TRUE(program.waitForStarted(10000));
+    }
+
+    // Runs a helper on the virtual display; its exit code, or -1 when it did not end in time.
+    int runTool(const QString& tool, const QStringList& arguments, int limitMs = 20000) const
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display->name());
+        process.setProcessEnvironment(env);
+        process.start(tool, arguments);
+        if (!process.waitForFinished(limitMs)) {
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    bool windowExists(const QString& title, int limitMs) const
+    {
+        return runTool("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^" + title + "$"}, limitMs) == 0;
+    }
+
+    int waitForExit()
+    {
+        if (!program.waitForFinished(30000)) {
+            program.kill();
+            program.waitForFinished();
+            return -1;
+        }
+        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    }
+
+    std::vector<Sent> sentSince(StatementLog::Mark m) const
+    {
+        return sentBy(cluster().log().since(m), cluster().loginUser());
+    }
+
+    static std::unique_ptr<VirtualDisplay> display;
+    QTemporaryDir temp;
+    QProcess program;
+};
+
+std::unique_ptr<VirtualDisplay> ProgramRunTest::display;
+
+TEST_F(ProgramRunTest, WindowFillsBothTabsAndClosingItExitsZero)
+{
+    cluster().superuserExec(
+        "INSERT INTO tovra_2007_nav_szamla_kuldes (kod, adoszam, inv_stat_response) VALUES (41, '1', '<ok/>');"
+        "INSERT INTO tovra_2007_nav_hiba (kod, hiba) VALUES (42, 'Hiba sor');");
+    const auto m = cluster().log().mark();
+    startProgram(cluster().port());
+    ASSERT_TRUE(windowExists("Verolita", 20000));
+
+    // The error log came with the window; the submissions come with the first tick.
+    EXPECT_TRUE(cluster().log().waitFor(m, [&](const std::vector<LogEntry>&) {
+        const auto sent = sentSince(m);
+        return ran(sent, "FROM tovra_2007_nav_hiba") && ran(sent, "nav.hiba", "'42'")
+               && ran(sent, "FROM tovra_2007_nav_szamla_kuldes") && ran(sent, "inv_stat_response", "'41'");
+    }));
+
+    EXPECT_EQ(runTool(XCLOSE_BINARY, {"Verolita"}), 0);
+    EXPECT_EQ(waitForExit(), 0);
+    EXPECT_TRUE(cluster().log().waitFor(m, [](const std::vector<LogEntry>& entries) {
+        return std::any_of(entries.begin(), entries.end(), isDisconnection);
+    }));
+}
+
+TEST_F(ProgramRunTest, TerminationEndsTheRunLikeALogoff)
+{
+    const auto m = cluster().log().mark();
+    startProgram(cluster().port());
+    ASSERT_TRUE(windowExists("Verolita", 20000));
+    program.terminate(); // SIGTERM
+    EXPECT_EQ(waitForExit(), 0);
+    EXPECT_TRUE(cluster().log().waitFor(m, [](const std::vector<LogEntry>& entries) {
+        return std::any_of(entries.begin(), entries.end(), isDisconnection);
+    }));
+}
+
+TEST_F(ProgramRunTest, UnreachableServerShowsTheFatalBoxOnlyAndExitsOne)
+{
+    startProgram(freeLoopbackPort());
+    ASSERT_TRUE(windowExists("Application Error", 20000));
+    EXPECT_FALSE(windowExists("Verolita", 500));
+    EXPECT_EQ(runTool(XCLOSE_BINARY, {"Application Error"}), 0);
+    EXPECT_EQ(waitForExit(), 1);
+}
