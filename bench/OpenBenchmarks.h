@@ -1,0 +1,60 @@
+// Opening the submissions list through the program's layers, each time paired with raw
+// libpq receiving the same statement text over a session with the same settings.
+#pragma once
+
+#include "CellText.h"
+#include "Clock.h"
+#include "ConnectionCheck.h"
+#include "PgHandles.h"
+#include "Queries.h"
+#include "QueryTableModel.h"
+#include "TZConnection.h"
+
+#include <QTemporaryDir>
+#include <functional>
+#include <map>
+#include <string>
+
+class TestCluster;
+
+namespace benchmark {
+class State;
+}
+
+class OpenBenchmarks {
+public:
+    // Connects both sessions to the cluster's program database as the login role.
+    explicit OpenBenchmarks(const TestCluster& cluster);
+
+    // Registers the benchmarks; this object must outlive the run.
+    void registerAll();
+
+    // The rows the window shows at once.
+    static constexpr int screenRows = 40;
+
+private:
+    struct Held {
+        long long raw = 0;
+        long long measured = 0;
+    };
+
+    pg::Result rawOpen();
+    void runPaired(benchmark::State& state, const std::function<void()>& raw, const std::function<void()>& measured);
+    // Heap held after the raw open and after the query's, measured on the first call only.
+    void reportHeld(benchmark::State& state, const std::string& name);
+
+    TZConnection m_connection;
+    Queries m_queries{m_connection};
+    pg::Conn m_raw;
+    std::string m_statement;
+
+    SystemClock m_clock;
+    QTemporaryDir m_logFolder;
+    ConnectionCheck m_check;
+
+    DisplayFormats m_formats = DisplayFormats::fromSystem();
+    QueryTableModel m_model;
+
+    bool m_rawFirst = true;
+    std::map<std::string, Held> m_held;
+};
