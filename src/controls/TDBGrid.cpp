@@ -29,10 +29,11 @@ protected:
             return;
         const int half = qMin(rect.width(), rect.height()) / 4;
         const QPoint centre = rect.center();
-        const QPolygon triangle({QPoint(centre.x() - half / 2, centre.y() - half),
-                                 QPoint(centre.x() - half / 2, centre.y() + half),
-                                 QPoint(centre.x() + half / 2 + 1, centre.y())});
+        QPolygon triangle;
+        triangle << QPoint(centre.x() - half / 2, centre.y() - half) << QPoint(centre.x() - half / 2, centre.y() + half)
+                 << QPoint(centre.x() + half / 2 + 1, centre.y());
         painter->save();
+        painter->setClipRect(rect); // the style leaves an empty clip behind
         painter->setPen(Qt::NoPen);
         painter->setBrush(palette().color(QPalette::WindowText));
         painter->drawPolygon(triangle);

@@ -2,7 +2,9 @@
 
 #include "Metrics.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QWheelEvent>
 #include <QTest>
 
 namespace {
@@ -141,8 +143,13 @@ TEST_F(ListsTest, MovesInTheListMoveTheQueryAndReloadThePane)
     EXPECT_TRUE(grid.hasFocus()) << "Tab moves inside the list";
     QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(form->ZQuery3.RecNo(), 1);
-    EXPECT_EQ(steps(sentSince(m)), (std::vector<std::string>{"errortext 8", "errortext 7", "errortext 8"}));
-    EXPECT_EQ(grid.currentIndex().row(), 1);
+    QWheelEvent wheelUp(QPointF(20, 20), grid.viewport()->mapToGlobal(QPointF(20, 20)), {}, {0, 120}, Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid.viewport(), &wheelUp);
+    EXPECT_EQ(form->ZQuery3.RecNo(), 0) << "a wheel notch moves one row";
+    EXPECT_EQ(steps(sentSince(m)),
+              (std::vector<std::string>{"errortext 8", "errortext 7", "errortext 8", "errortext 7"}));
+    EXPECT_EQ(grid.currentIndex().row(), 0);
     EXPECT_TRUE(seams.boxes.errors.isEmpty());
 }
 
@@ -162,4 +169,39 @@ TEST_F(ListsTest, FailedReloadIsReportedAndTheListKeepsItsNewRow)
     EXPECT_EQ(form->DBGrid1.currentIndex().row(), 1);
     EXPECT_FALSE(form->ZQuery2.Active());
     EXPECT_TRUE(form->DBMemo1.toPlainText().isEmpty());
+}
+
+namespace {
+
+// Whether the indicator column draws something dark in `row`'s section.
+bool marked(TDBGrid& grid, int row)
+{
+    QHeaderView* indicator = grid.verticalHeader();
+    const QImage image = indicator->viewport()->grab().toImage();
+    const int top = indicator->sectionViewportPosition(row);
+    const int height = indicator->sectionSize(row);
+    for (int y = top + 2; y < top + height - 2; ++y) {
+        for (int x = 2; x < image.width() - 2; ++x) {
+            if (qGray(image.pixel(x, y)) < 80)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(ListsTest, IndicatorMarksTheCurrentRowOnly)
+{
+    seedRows();
+    auto form = makeForm();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_FALSE(marked(form->DBGrid1, 0)) << "closed list";
+    form->onTick();
+    EXPECT_TRUE(marked(form->DBGrid1, 0));
+    EXPECT_FALSE(marked(form->DBGrid1, 1));
+    form->DBGrid1.setCurrentIndex(form->DBGrid1.model()->index(1, 0));
+    EXPECT_FALSE(marked(form->DBGrid1, 0));
+    EXPECT_TRUE(marked(form->DBGrid1, 1));
 }
