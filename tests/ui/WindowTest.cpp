@@ -123,3 +123,19 @@ TEST_F(WindowTest, ListKeepsItsHeightWhenTheWindowIsResized)
     EXPECT_TRUE(form->DBMemo1.isVisible());
     EXPECT_EQ(form->DBMemo1.height(), form->TabSheet1.height() - list - metrics::scaled(2));
 }
+
+TEST_F(WindowTest, CtrlTabCyclesTheTabsFromTheStripAndFromAPane)
+{
+    auto form = makeForm();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(form->PageControl1.currentIndex(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(form->PageControl1.currentIndex(), 0) << "wraps around";
+
+    form->DBMemo1.setFocus();
+    QTest::keyClick(&form->DBMemo1, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(form->PageControl1.currentIndex(), 1);
+}
