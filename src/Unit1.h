@@ -71,7 +71,4 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void layOutControls();
 };
