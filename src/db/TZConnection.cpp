@@ -26,6 +26,20 @@ std::string quoted(const std::string& value)
 
 bool connectionLost(PGconn* conn) { return PQstatus(conn) != CONNECTION_OK; }
 
+// Healthy when the session's socket gets ready before the deadline.
+PingOutcome awaitSocket(PGconn* conn, bool forWrite, std::chrono::steady_clock::time_point deadline)
+{
+    switch (platform::waitSocket(PQsocket(conn), forWrite, deadline)) {
+    case platform::Wait::Ready:
+        return PingOutcome::Healthy;
+    case platform::Wait::TimedOut:
+        return PingOutcome::TimedOut;
+    case platform::Wait::Failed:
+        break;
+    }
+    return PingOutcome::Failed;
+}
+
 } // namespace
 
 namespace pg {
@@ -177,14 +191,8 @@ PingOutcome TZConnection::emptyStatement(std::chrono::steady_clock::time_point d
     bool gotResult = false;
     for (;;) {
         while (PQisBusy(conn)) {
-            switch (platform::waitSocket(PQsocket(conn), false, deadline)) {
-            case platform::Wait::TimedOut:
-                return PingOutcome::TimedOut;
-            case platform::Wait::Failed:
-                return PingOutcome::Failed;
-            case platform::Wait::Ready:
-                break;
-            }
+            if (PingOutcome wait = awaitSocket(conn, false, deadline); wait != PingOutcome::Healthy)
+                return wait;
             if (!PQconsumeInput(conn))
                 return PingOutcome::Failed;
         }
@@ -205,14 +213,8 @@ PingOutcome TZConnection::reset(std::chrono::steady_clock::time_point deadline)
     while (poll != PGRES_POLLING_OK) {
         if (poll == PGRES_POLLING_FAILED)
             return PingOutcome::Failed;
-        switch (platform::waitSocket(PQsocket(conn), poll == PGRES_POLLING_WRITING, deadline)) {
-        case platform::Wait::TimedOut:
-            return PingOutcome::TimedOut;
-        case platform::Wait::Failed:
-            return PingOutcome::Failed;
-        case platform::Wait::Ready:
-            break;
-        }
+        if (PingOutcome wait = awaitSocket(conn, poll == PGRES_POLLING_WRITING, deadline); wait != PingOutcome::Healthy)
+            return wait;
         poll = PQresetPoll(conn);
     }
     // PQreset opens a new server session: statements prepared on the old one are gone.
