@@ -1,6 +1,6 @@
 #include "TerminationSignals.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QSocketNotifier>
 
 #ifdef Q_OS_UNIX
@@ -34,6 +34,9 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
     connect(m_notifier, &QSocketNotifier::activated, this, [] {
         char byte;
         [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
+        // Closing every window also ends a box's own loop, which quit() alone would leave
+        // running while the main loop has not started yet (the fatal-error box).
+        QApplication::closeAllWindows();
         QCoreApplication::quit();
     });
 
