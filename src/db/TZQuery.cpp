@@ -49,7 +49,7 @@ void TZQuery::Open()
 {
     if (Active())
         return;
-    if (ConnectionCheck* check = m_connection.connectionCheck(); check && PingServerBeforeOpen)
+    if (ConnectionCheck* check = m_connection.connectionCheck())
         check->PingServerAndReconnect(*this);
     pg::Result result = execute();
     try {
