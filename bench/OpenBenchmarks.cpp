@@ -3,12 +3,16 @@
 #include "HeapUsage.h"
 #include "TestCluster.h"
 
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QPixmap>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -108,6 +112,16 @@ OpenBenchmarks::OpenBenchmarks(const TestCluster& cluster)
     if (PQstatus(m_raw.get()) != CONNECTION_OK)
         throw std::runtime_error(std::string("raw libpq connect failed: ") + PQerrorMessage(m_raw.get()));
     m_statement = m_queries.ZQuery1.statementText();
+    m_grid.resize(640, m_grid.horizontalHeader()->height()
+                           + m_grid.verticalHeader()->defaultSectionSize() * screenRows);
+}
+
+void OpenBenchmarks::FailingBoxes::throwIfShown()
+{
+    if (m_error.isEmpty())
+        return;
+    const QString message = std::exchange(m_error, QString());
+    throw std::runtime_error(message.toStdString());
 }
 
 pg::Result OpenBenchmarks::rawOpen()
@@ -185,6 +199,16 @@ void OpenBenchmarks::registerAll()
         readScreen(m_model);
         query.Close();
     };
+    // The list as the window shows it: whatever it does after the open, then one paint.
+    const std::function<void()> gridScreen = [this, &query = m_queries.ZQuery1] {
+        query.Open();
+        QCoreApplication::processEvents();
+        QPixmap shown = m_grid.grab();
+        benchmark::DoNotOptimize(shown);
+        query.Close();
+        QCoreApplication::processEvents();
+        m_boxes.throwIfShown();
+    };
 
     auto add = [this](const char* name, std::function<void()> raw, std::function<void()> measured,
                       std::function<void()> setUp, std::function<void()> tearDown) {
@@ -206,4 +230,13 @@ void OpenBenchmarks::registerAll()
     add("screen/ZQuery1_fields", rawScreen, fieldsScreen, nothing, nothing);
     add("screen/QueryTableModel", rawScreen, modelScreen, [this] { m_model.setQuery(&m_queries.ZQuery1); },
         [this] { m_model.setQuery(nullptr); });
+    add("screen/TDBGrid", rawScreen, gridScreen,
+        [this] {
+            m_grid.setDataSource(&m_source);
+            m_grid.show();
+        },
+        [this] {
+            m_grid.hide();
+            m_grid.setDataSource(nullptr);
+        });
 }

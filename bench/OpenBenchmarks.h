@@ -5,9 +5,12 @@
 #include "CellText.h"
 #include "Clock.h"
 #include "ConnectionCheck.h"
+#include "ErrorBoxes.h"
 #include "PgHandles.h"
 #include "Queries.h"
 #include "QueryTableModel.h"
+#include "TDBGrid.h"
+#include "TDataSource.h"
 #include "TZConnection.h"
 
 #include <QTemporaryDir>
@@ -33,6 +36,17 @@ public:
     static constexpr int screenRows = 40;
 
 private:
+    // The list would show its errors in a box; here they fail the benchmark.
+    class FailingBoxes : public ErrorBoxes {
+    public:
+        void showError(const QString& message) override { m_error = message; }
+        void showFatal(const QString&, const QString& message) override { m_error = message; }
+        void throwIfShown();
+
+    private:
+        QString m_error;
+    };
+
     struct Held {
         long long raw = 0;
         long long measured = 0;
@@ -54,6 +68,9 @@ private:
 
     DisplayFormats m_formats = DisplayFormats::fromSystem();
     QueryTableModel m_model;
+    FailingBoxes m_boxes;
+    TDataSource m_source{m_queries.ZQuery1};
+    TDBGrid m_grid{nullptr, m_boxes};
 
     bool m_rawFirst = true;
     std::map<std::string, Held> m_held;
