@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ConnectionLog.h"
+#include "TZConnection.h"
 
 #include <chrono>
 
@@ -9,7 +10,7 @@ class Clock;
 class TZQuery;
 
 struct CheckLimits {
-    std::chrono::milliseconds ping{20000};  // a slower ping counts as failed
+    std::chrono::milliseconds ping = defaultPingLimit; // a slower ping counts as failed
     std::chrono::milliseconds pause{500};   // between connect attempts
 };
 

@@ -13,20 +13,22 @@ namespace {
 
 // Server type OIDs (pg_type.dat).
 enum : Oid {
-    BOOLOID = 16, BYTEAOID = 17, NAMEOID = 19, INT8OID = 20, INT2OID = 21, INT4OID = 23, TEXTOID = 25,
+    BOOLOID = 16, BYTEAOID = 17, INT8OID = 20, INT2OID = 21, INT4OID = 23, TEXTOID = 25,
     OIDOID = 26, FLOAT4OID = 700, FLOAT8OID = 701, ABSTIMEOID = 702, MONEYOID = 790, BPCHAROID = 1042,
     VARCHAROID = 1043, DATEOID = 1082, TIMEOID = 1083, TIMESTAMPOID = 1114, TIMESTAMPTZOID = 1184,
     NUMERICOID = 1700,
 };
 
-// The array types that come with the server; a column of any of them reads as long text.
+// The array types that come with the server (typcategory 'A' below the first user OID);
+// a column of any of them reads as long text.
 bool builtInArray(Oid type)
 {
-    static const Oid arrays[] = {143, 199, 629, 651, 719, 775, 791, 1000, 1001, 1002, 1003, 1005, 1006, 1007, 1008,
-                                 1009, 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018, 1019, 1020, 1021, 1022,
-                                 1023, 1024, 1025, 1027, 1028, 1034, 1040, 1041, 1115, 1182, 1183, 1185, 1187, 1231,
-                                 1263, 1270, 1561, 1563, 2201, 2207, 2211, 2949, 2951, 3221, 3643, 3644, 3645, 3735,
-                                 3770, 3807, 3905, 3907, 3909, 3911, 3913, 3927, 4073, 4090, 4192};
+    static const Oid arrays[] = {
+        22,   30,   143,  199,  210,  270,  271,  272,  273,  629,  651,  719,  775,  791,  1000, 1001, 1002,
+        1003, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018, 1019, 1020,
+        1021, 1022, 1027, 1028, 1034, 1040, 1041, 1115, 1182, 1183, 1185, 1187, 1231, 1263, 1270, 1561, 1563,
+        2201, 2207, 2208, 2209, 2210, 2211, 2949, 2951, 3221, 3643, 3644, 3645, 3735, 3770, 3807, 3905, 3907,
+        3909, 3911, 3913, 3927, 4073, 4090, 4097, 4192, 5039, 6150, 6151, 6152, 6153, 6155, 6157};
     return std::find(std::begin(arrays), std::end(arrays), type) != std::end(arrays);
 }
 
@@ -58,10 +60,8 @@ QTime readTime(std::string_view s)
     return QTime(h, m, sec, ms); // 24:00:00 and the like stay invalid
 }
 
-} // namespace
 
-namespace pgtext {
-
+// A signed 32-bit decimal integer, or false.
 bool toInt32(std::string_view text, int& out)
 {
     if (text.empty())
@@ -87,22 +87,26 @@ bool toInt32(std::string_view text, int& out)
     return true;
 }
 
+// "YYYY-MM-DD", "HH:MM:SS[.fraction]" or both joined by a space; an offset is ignored.
+// A part that is absent or invalid is left as an invalid QDate / QTime.
 void toDateTime(std::string_view text, QDate& date, QTime& time)
 {
     date = QDate();
     time = QTime();
     if (text.size() >= 10 && text[4] == '-' && text[7] == '-') {
         int y = digits(text, 0, 4), mo = digits(text, 5, 2), d = digits(text, 8, 2);
+        const bool beforeChrist = text.size() >= 3 && text.substr(text.size() - 3) == " BC";
         if (y >= 0 && mo >= 0 && d >= 0)
-            date = QDate(y, mo, d);
+            date = QDate(beforeChrist ? -y : y, mo, d); // QDate has no year 0: 1 BC is -1
         text.remove_prefix(10);
         if (text.empty() || text[0] != ' ')
-            return; // a date alone, or a BC / infinity marker: no time of day
+            return; // a date alone: no time of day
         text.remove_prefix(1);
     }
     time = readTime(text);
 }
 
+// At most `chars` characters of the given libpq encoding, never cut inside one.
 std::string_view cutToChars(std::string_view text, int chars, int encoding)
 {
     size_t pos = 0;
@@ -111,7 +115,16 @@ std::string_view cutToChars(std::string_view text, int chars, int encoding)
     return text.substr(0, std::min(pos, text.size()));
 }
 
-} // namespace pgtext
+// The zero of a date-time value: a missing or invalid date reads as this day.
+QDate dayZero() { return QDate(1899, 12, 30); }
+
+} // namespace
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    return QByteArrayView(a.data(), qsizetype(a.size())).compare(QByteArrayView(b.data(), qsizetype(b.size())),
+                                                                  Qt::CaseInsensitive) == 0;
+}
 
 const char* kindName(FieldKind kind)
 {
@@ -182,8 +195,6 @@ bool accepts(FieldKind field, ColumnKind column)
     return false;
 }
 
-QDate dayZero() { return QDate(1899, 12, 30); }
-
 TField::TField(TZQuery& query, std::string fieldName, FieldKind kind, FieldProps props)
     : m_query(query), m_fieldName(std::move(fieldName)), m_kind(kind), m_props(props)
 {
@@ -216,7 +227,7 @@ void TField::bind(const PGresult* result)
     m_column = -1;
     const int count = PQnfields(result);
     for (int i = 0; i < count && m_column < 0; ++i) {
-        if (QByteArray(PQfname(result, i)).compare(m_fieldName.c_str(), Qt::CaseInsensitive) == 0)
+        if (sameName(PQfname(result, i), m_fieldName))
             m_column = i;
     }
     if (m_column < 0)
@@ -248,7 +259,7 @@ bool TField::isNullAt(int row) const
 int TField::integerAt(int row) const
 {
     int v = 0;
-    return pgtext::toInt32(rawAt(row), v) ? v : 0;
+    return toInt32(rawAt(row), v) ? v : 0;
 }
 
 std::string_view TField::textAt(int row) const
@@ -261,7 +272,7 @@ std::string_view TField::textAt(int row) const
         while (!text.empty() && text.back() == ' ')
             text.remove_suffix(1);
     }
-    return pgtext::cutToChars(text, m_props.Size, m_query.Connection().clientEncodingId());
+    return cutToChars(text, m_props.Size, m_query.Connection().clientEncodingId());
 }
 
 QByteArray TField::bytesAt(int row) const
@@ -285,7 +296,7 @@ QDate TField::dateAt(int row) const
 {
     QDate date;
     QTime time;
-    pgtext::toDateTime(rawAt(row), date, time);
+    toDateTime(rawAt(row), date, time);
     return m_kind == FieldKind::Time || !date.isValid() ? dayZero() : date;
 }
 
@@ -293,7 +304,7 @@ QTime TField::timeAt(int row) const
 {
     QDate date;
     QTime time;
-    pgtext::toDateTime(rawAt(row), date, time);
+    toDateTime(rawAt(row), date, time);
     return m_kind == FieldKind::Date || !time.isValid() ? QTime(0, 0) : time;
 }
 

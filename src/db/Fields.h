@@ -16,13 +16,13 @@ enum class FieldKind { Integer, String, Date, Time, DateTime, Blob };
 // What a result column is, judged by its server type.
 enum class ColumnKind { SmallInt, Integer, LargeInt, Float, Boolean, String, Memo, Blob, Date, Time, DateTime };
 
+// Field, column and parameter names compare regardless of case.
+bool sameName(std::string_view a, std::string_view b);
+
 const char* kindName(FieldKind kind);
 const char* kindName(ColumnKind kind);
 ColumnKind columnKindOf(Oid type, int typmod);
 bool accepts(FieldKind field, ColumnKind column);
-
-// The zero of a date-time value: a missing or invalid date reads as this day.
-QDate dayZero();
 
 struct FieldProps {
     int Size = 0;         // characters, string fields only; 0 gives the default 20
@@ -102,13 +102,3 @@ class TBlobField : public TField {
 public:
     TBlobField(TZQuery& q, std::string name, FieldProps p = {}) : TField(q, std::move(name), FieldKind::Blob, p) {}
 };
-
-// Parsing of the server's ISO text forms, exposed for the tests of odd inputs.
-namespace pgtext {
-bool toInt32(std::string_view text, int& out);
-// Reads "YYYY-MM-DD", "HH:MM:SS[.fff...]" or both joined by a space, offset ignored.
-// A part that is absent or invalid is left as an invalid QDate / QTime.
-void toDateTime(std::string_view text, QDate& date, QTime& time);
-// Cuts to at most `chars` characters of the given libpq encoding, never inside one.
-std::string_view cutToChars(std::string_view text, int chars, int encoding);
-} // namespace pgtext

@@ -56,13 +56,21 @@ bool appendPrivate(const QString& folder, const QString& fileName, const QByteAr
 
 namespace {
 
-// A folder of ours: a real directory (not a link to one), owned by us, closed to others.
-bool privateFolder(const QByteArray& path)
+// Closes a descriptor when it goes out of scope.
+struct Fd {
+    int fd;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// A real directory (not a link to one), owned by us and closed to others' writing.
+bool privateFolder(int dirFd)
 {
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
     struct stat st {};
-    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+    return ::fstat(dirFd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
         && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
@@ -71,28 +79,29 @@ bool privateFolder(const QByteArray& path)
 bool appendPrivate(const QString& folder, const QString& fileName, const QByteArray& bytes)
 {
     const QByteArray dir = QFile::encodeName(folder);
-    if (!privateFolder(dir))
+    if (::mkdir(dir.constData(), 0700) != 0 && errno != EEXIST)
         return false;
-    const QByteArray path = QFile::encodeName(QDir(folder).filePath(fileName));
-    int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    // The folder is checked and used through one descriptor, so it cannot be swapped between.
+    const Fd folderFd{::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    if (folderFd.fd < 0 || !privateFolder(folderFd.fd))
         return false;
+    const Fd file{::openat(folderFd.fd, QFile::encodeName(fileName).constData(),
+                           O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)};
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
-    while (ok && left > 0) {
-        ssize_t n = ::write(fd, data, size_t(left));
+    while (left > 0) {
+        const ssize_t n = ::write(file.fd, data, size_t(left));
         if (n < 0 && errno == EINTR)
             continue;
-        ok = n > 0;
-        if (ok) {
-            data += n;
-            left -= n;
-        }
+        if (n <= 0)
+            return false;
+        data += n;
+        left -= n;
     }
-    ::close(fd);
-    return ok;
+    return true;
 }
 
 #endif

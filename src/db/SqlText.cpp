@@ -83,7 +83,7 @@ std::string oneLine(const std::string& sql)
     return scan(sql, [&](const std::string& name) { return "$" + std::to_string(indexOf(names, name) + 1); });
 }
 
-std::string withValues(const std::string& sql, const std::vector<std::string>& values)
+std::string withValues(const std::string& sql, const std::vector<std::optional<std::string>>& values)
 {
     std::string out;
     for (size_t i = 0; i < sql.size(); ++i) {
@@ -92,7 +92,7 @@ std::string withValues(const std::string& sql, const std::vector<std::string>& v
             while (end < sql.size() && std::isdigit(static_cast<unsigned char>(sql[end])))
                 ++end;
             size_t n = std::stoul(sql.substr(i + 1, end - i - 1));
-            out += n >= 1 && n <= values.size() ? values[n - 1] : "NULL";
+            out += n >= 1 && n <= values.size() && values[n - 1] ? *values[n - 1] : "NULL";
             i = end - 1;
         } else {
             out += sql[i];

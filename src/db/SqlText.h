@@ -1,6 +1,7 @@
 // Turning a statement with named parameters into what the server takes.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,8 @@ std::vector<std::string> parameterNames(const std::string& sql);
 // ":name" written as "$n". Quoted text and "::" casts are left alone.
 std::string oneLine(const std::string& sql);
 
-// `sql` from oneLine() with "$n" replaced by values[n-1], for servers that cannot take
-// the statement prepared. The values are integers' digits or NULL, never outside text.
-std::string withValues(const std::string& sql, const std::vector<std::string>& values);
+// `sql` from oneLine() with "$n" replaced by values[n-1] (NULL when unset), for servers that
+// cannot take the statement prepared. The values are integers' digits, never outside text.
+std::string withValues(const std::string& sql, const std::vector<std::optional<std::string>>& values);
 
 } // namespace sqltext

@@ -26,6 +26,16 @@ std::string quoted(const std::string& value)
 
 bool connectionLost(PGconn* conn) { return PQstatus(conn) != CONNECTION_OK; }
 
+SqlError sqlError(const std::string& message, std::string sqlState = {})
+{
+    return SqlError("SQL Error: " + message, std::move(sqlState));
+}
+
+std::string sqlStateOf(const PGresult* res)
+{
+    return res ? pg::trimmed(PQresultErrorField(res, PG_DIAG_SQLSTATE)) : std::string();
+}
+
 // Healthy when the session's socket gets ready before the deadline.
 PingOutcome awaitSocket(PGconn* conn, bool forWrite, std::chrono::steady_clock::time_point deadline)
 {
@@ -92,13 +102,10 @@ void TZConnection::Connect()
         return;
     pg::Conn handle(PQconnectdb(connectionString().c_str()));
     if (!handle)
-        throw SqlError("SQL Error: out of memory", {});
+        throw sqlError("out of memory");
     if (PQstatus(handle.get()) == CONNECTION_BAD) {
         // libpq writes this message in UTF-8; the display may use another 8-bit encoding.
-        std::string message = QString::fromUtf8(pg::trimmed(PQerrorMessage(handle.get())).c_str())
-                                  .toLocal8Bit()
-                                  .toStdString();
-        throw SqlError("SQL Error: " + message, {});
+        throw sqlError(QString::fromUtf8(pg::trimmed(PQerrorMessage(handle.get())).c_str()).toLocal8Bit().toStdString());
     }
     PQsetNoticeProcessor(handle.get(), dropNotice, nullptr);
 
@@ -107,18 +114,12 @@ void TZConnection::Connect()
     session->encodingName = pg_encoding_to_char(session->encodingId);
     session->handle = std::move(handle);
     session->closed = false;
-    session->id = ++m_sessionCounter;
 
+    // A failure here finishes the new session's handle with it.
     pg::Result res(PQexec(session->handle.get(), "select setting from pg_settings where name = 'bytea_output'"));
-    if (PQresultStatus(res.get()) != PGRES_TUPLES_OK) {
-        std::string sqlState = res ? pg::trimmed(PQresultErrorField(res.get(), PG_DIAG_SQLSTATE)) : std::string();
-        std::string message = pg::trimmed(PQerrorMessage(session->handle.get()));
-        throw SqlError("SQL Error: " + message, sqlState); // the session's handle is finished with it
-    }
-    if (PQntuples(res.get()) > 0) {
-        QByteArray value(PQgetvalue(res.get(), 0, 0));
-        session->byteaHex = value.toUpper() == "HEX";
-    }
+    if (check(session->handle.get(), res.get()) && PQntuples(res.get()) > 0)
+        session->byteaHex = QByteArray(PQgetvalue(res.get(), 0, 0)).toUpper() == "HEX";
+    session->id = ++m_sessionCounter;
     m_session = std::move(session);
 }
 
@@ -136,19 +137,29 @@ void TZConnection::Disconnect()
     }
     std::unique_ptr<Session> session = std::move(m_session);
     session->closed = true;
-    PGconn* conn = session->handle.get();
-    if (session->linkDead || connectionLost(conn))
-        return; // the server dropped the prepared statements with the session
-    std::string failure;
-    for (const std::string& name : session->preparedNames) {
-        pg::Result res(PQexec(conn, ("DEALLOCATE \"" + name + "\";").c_str()));
-        ExecStatusType status = PQresultStatus(res.get());
-        if (status != PGRES_COMMAND_OK && !connectionLost(conn) && failure.empty())
-            failure = pg::trimmed(PQerrorMessage(conn));
-    }
+    std::optional<SqlError> failure = session->linkDead ? std::nullopt : releaseStatements(*session);
     session.reset();
-    if (!failure.empty())
-        throw SqlError("SQL Error: " + failure, {});
+    if (failure)
+        throw *failure;
+}
+
+// DEALLOCATE for each name still registered. A link that died, or stops answering, ends
+// this quietly: the server drops a session's prepared statements with the session.
+std::optional<SqlError> TZConnection::releaseStatements(Session& session)
+{
+    PGconn* conn = session.handle.get();
+    const auto deadline = std::chrono::steady_clock::now() + releaseLimit;
+    std::optional<SqlError> failure;
+    for (const std::string& name : session.preparedNames) {
+        if (connectionLost(conn))
+            break;
+        pg::Result res;
+        if (send(conn, "DEALLOCATE \"" + name + "\";", deadline, &res) != PingOutcome::Healthy)
+            break;
+        if (PQresultStatus(res.get()) != PGRES_COMMAND_OK && !connectionLost(conn) && !failure)
+            failure = sqlError(pg::trimmed(PQerrorMessage(conn)), sqlStateOf(res.get()));
+    }
+    return failure;
 }
 
 void TZConnection::dropSession(bool linkAlive)
@@ -160,7 +171,7 @@ void TZConnection::dropSession(bool linkAlive)
     Disconnect();
 }
 
-bool TZConnection::PingServer() { return Ping(std::chrono::milliseconds(20000)) == PingOutcome::Healthy; }
+bool TZConnection::PingServer() { return Ping(defaultPingLimit) == PingOutcome::Healthy; }
 
 PingOutcome TZConnection::Ping(std::chrono::milliseconds limit)
 {
@@ -179,16 +190,13 @@ PingOutcome TZConnection::Ping(std::chrono::milliseconds limit)
     return outcome;
 }
 
-// The empty statement, sent without blocking so that a link that silently died cannot
-// hold the caller beyond the deadline.
-PingOutcome TZConnection::emptyStatement(std::chrono::steady_clock::time_point deadline)
+// Sends a statement without blocking, so that a link that silently died cannot hold the
+// caller beyond the deadline; keeps the last result when asked. Healthy: all results came.
+PingOutcome TZConnection::send(PGconn* conn, const std::string& sql, std::chrono::steady_clock::time_point deadline,
+                               pg::Result* last)
 {
-    if (!m_session || m_session->closed || !m_session->handle)
+    if (!PQsendQuery(conn, sql.c_str()))
         return PingOutcome::Failed;
-    PGconn* conn = m_session->handle.get();
-    if (!PQsendQuery(conn, ""))
-        return PingOutcome::Failed;
-    bool gotResult = false;
     for (;;) {
         while (PQisBusy(conn)) {
             if (PingOutcome wait = awaitSocket(conn, false, deadline); wait != PingOutcome::Healthy)
@@ -198,10 +206,22 @@ PingOutcome TZConnection::emptyStatement(std::chrono::steady_clock::time_point d
         }
         pg::Result res(PQgetResult(conn));
         if (!res)
-            break;
-        gotResult = true;
+            return last && !*last ? PingOutcome::Failed : PingOutcome::Healthy;
+        if (last)
+            *last = std::move(res);
     }
-    return gotResult && PQstatus(conn) == CONNECTION_OK ? PingOutcome::Healthy : PingOutcome::Failed;
+}
+
+PingOutcome TZConnection::emptyStatement(std::chrono::steady_clock::time_point deadline)
+{
+    if (!m_session || m_session->closed || !m_session->handle)
+        return PingOutcome::Failed;
+    PGconn* conn = m_session->handle.get();
+    pg::Result res;
+    const PingOutcome outcome = send(conn, "", deadline, &res);
+    if (outcome != PingOutcome::Healthy)
+        return outcome;
+    return PQstatus(conn) == CONNECTION_OK ? PingOutcome::Healthy : PingOutcome::Failed;
 }
 
 PingOutcome TZConnection::reset(std::chrono::steady_clock::time_point deadline)
@@ -239,23 +259,23 @@ const std::string& TZConnection::clientEncodingName() const
     return m_session ? m_session->encodingName : none;
 }
 
-bool TZConnection::check(const PGresult* res) const
+bool TZConnection::check(PGconn* conn, const PGresult* res)
 {
     ExecStatusType status = PQresultStatus(res);
     if (res && (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY))
         return true;
-    std::string message = pg::trimmed(PQerrorMessage(m_session->handle.get()));
-    std::string sqlState = res ? pg::trimmed(PQresultErrorField(res, PG_DIAG_SQLSTATE)) : std::string();
+    std::string message = pg::trimmed(PQerrorMessage(conn));
+    std::string sqlState = sqlStateOf(res);
     if (message.empty() || sqlState == "42P18")
         return false;
-    throw SqlError("SQL Error: " + message, sqlState);
+    throw sqlError(message, sqlState);
 }
 
 pg::Result TZConnection::exec(const std::string& sql)
 {
     Connect();
     pg::Result res(PQexec(m_session->handle.get(), sql.c_str()));
-    if (!check(res.get()))
+    if (!check(m_session->handle.get(), res.get()))
         res.reset();
     return res;
 }
@@ -277,21 +297,21 @@ bool TZConnection::prepare(const std::string& name, const std::string& sql, int 
 {
     Connect();
     pg::Result res(PQprepare(m_session->handle.get(), name.c_str(), sql.c_str(), paramCount, nullptr));
-    if (!check(res.get()))
+    if (!check(m_session->handle.get(), res.get()))
         return false;
     m_session->preparedNames.push_back(name);
     return true;
 }
 
-pg::Result TZConnection::execPrepared(const std::string& name, const std::vector<std::string>& params)
+pg::Result TZConnection::execPrepared(const std::string& name, const std::vector<std::optional<std::string>>& params)
 {
     Connect();
     std::vector<const char*> values;
-    for (const std::string& p : params)
-        values.push_back(p.c_str());
+    for (const auto& p : params)
+        values.push_back(p ? p->c_str() : nullptr);
     pg::Result res(PQexecPrepared(m_session->handle.get(), name.c_str(), int(values.size()), values.data(), nullptr,
                                   nullptr, 0));
-    if (!check(res.get()))
+    if (!check(m_session->handle.get(), res.get()))
         res.reset();
     return res;
 }

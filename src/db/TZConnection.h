@@ -1,11 +1,13 @@
 // The one database session that all queries share.
 #pragma once
 
+#include "DbError.h"
 #include "PgHandles.h"
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,9 @@ class TZQuery;
 class ConnectionCheck;
 
 enum class PingOutcome { Healthy, Failed, TimedOut };
+
+// How long a ping may wait for the server before it counts as failed.
+constexpr std::chrono::milliseconds defaultPingLimit{20000};
 
 class TZConnection {
 public:
@@ -44,6 +49,9 @@ public:
     // The same, but gives up waiting for the server after `limit`.
     PingOutcome Ping(std::chrono::milliseconds limit);
 
+    // How long closing the session waits for the server to release prepared statements.
+    std::chrono::milliseconds releaseLimit{5000};
+
     // The check that runs before every open of this connection's queries (none: skipped).
     void setConnectionCheck(ConnectionCheck* check) { m_check = check; }
     ConnectionCheck* connectionCheck() const { return m_check; }
@@ -64,17 +72,22 @@ public:
     pg::Result exec(const std::string& sql);
     // Returns false when the server refused with SQLSTATE 42P18 (parameter type unknown).
     bool prepare(const std::string& name, const std::string& sql, int paramCount);
-    pg::Result execPrepared(const std::string& name, const std::vector<std::string>& params);
+    // A value of nullopt is sent as NULL.
+    pg::Result execPrepared(const std::string& name, const std::vector<std::optional<std::string>>& params);
     // A name for a new prepared statement, unique on this connection.
     std::string newStatementName(const std::string& owner);
 
 private:
     struct Session;
     void dropSession(bool linkAlive);
+    static PingOutcome send(PGconn* conn, const std::string& sql, std::chrono::steady_clock::time_point deadline,
+                            pg::Result* last);
     PingOutcome emptyStatement(std::chrono::steady_clock::time_point deadline);
+    std::optional<SqlError> releaseStatements(Session& session);
     PingOutcome reset(std::chrono::steady_clock::time_point deadline);
-    // Raises "SQL Error: ..." for a failed result; returns false only for 42P18.
-    bool check(const PGresult* res) const;
+    // Raises "SQL Error: ..." for a failed result; false for a failure that raises nothing
+    // (no message, or SQLSTATE 42P18).
+    static bool check(PGconn* conn, const PGresult* res);
 
     std::string m_name;
     std::unique_ptr<Session> m_session;

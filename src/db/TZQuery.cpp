@@ -9,16 +9,6 @@
 #include <QByteArray>
 #include <algorithm>
 
-namespace {
-
-bool sameName(std::string_view a, std::string_view b)
-{
-    return QByteArray(a.data(), qsizetype(a.size())).compare(QByteArray(b.data(), qsizetype(b.size())),
-                                                              Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
-
 std::string TParam::text() const { return std::to_string(*m_value); }
 
 TZQuery::TZQuery(TZConnection& connection, std::string name, std::vector<std::string> sqlLines)
@@ -84,9 +74,9 @@ pg::Result TZQuery::execute()
             }
             m_prepared = Prepared{asText ? text : name, m_connection.sessionId(), asText};
         }
-        std::vector<std::string> values;
+        std::vector<std::optional<std::string>> values;
         for (const TParam& p : m_params)
-            values.push_back(p.value() ? p.text() : "NULL");
+            values.push_back(p.value() ? std::optional(p.text()) : std::nullopt);
         result = m_prepared->asText ? m_connection.exec(sqltext::withValues(m_prepared->name, values))
                                     : m_connection.execPrepared(m_prepared->name, values);
     }

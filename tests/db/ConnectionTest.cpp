@@ -192,10 +192,7 @@ TEST_F(ConnectionTest, NoTransactionStatementIsEverSent)
     } // destroyed with an open session, as at shutdown
     const std::vector<Sent> sent = sentSince(m);
     ASSERT_GE(sent.size(), 10u);
-    const std::regex transaction(R"(^\s*(BEGIN|COMMIT|ROLLBACK|END|ABORT|START\s+TRANSACTION|SET\s+TRANSACTION|SAVEPOINT))",
-                                 std::regex::icase);
-    for (const Sent& s : sent)
-        EXPECT_FALSE(std::regex_search(s.text, transaction)) << s.text;
+    EXPECT_TRUE(transactionStatements(sent).empty());
 }
 
 TEST_F(ConnectionTest, PingThroughADeadLinkGivesUpAtItsLimitAndDisconnects)
@@ -218,6 +215,43 @@ TEST_F(ConnectionTest, PingThroughADeadLinkGivesUpAtItsLimitAndDisconnects)
     conn.Connect(); // a new link through the same relay works
     EXPECT_TRUE(conn.Connected());
     EXPECT_EQ(relay.accepted(), 2);
+}
+
+TEST_F(ConnectionTest, CloseOverALinkThatStoppedAnsweringGivesUpAtItsLimit)
+{
+    TcpRelay relay(cluster().port());
+    conn.Port = relay.port();
+    conn.releaseLimit = std::chrono::milliseconds(200);
+    q.ZQuery4.ParamByName("kod").setAsInteger(1);
+    q.ZQuery4.Open();
+    relay.stallExisting();
+
+    const auto start = std::chrono::steady_clock::now();
+    conn.Disconnect(); // no ping noticed the dead link first: the DEALLOCATE goes unanswered
+    EXPECT_FALSE(conn.Connected());
+    EXPECT_FALSE(q.ZQuery4.Active());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "waited for the TCP time-out";
+}
+
+TEST_F(ConnectionTest, FailedReleaseIsRaisedAfterTheSessionIsDropped)
+{
+    const auto m = mark();
+    q.ZQuery4.ParamByName("kod").setAsInteger(1);
+    q.ZQuery4.Open();
+    const auto parsed = namesOf(sentSince(m), Sent::Parse);
+    ASSERT_EQ(parsed.size(), 1u);
+    conn.exec("DEALLOCATE \"" + parsed[0] + "\""); // gone behind the query's back
+
+    try {
+        conn.Disconnect();
+        ADD_FAILURE() << "the failed release went unreported";
+    } catch (const SqlError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("SQL Error: ERROR:  prepared statement", 0), 0u) << e.what();
+        EXPECT_EQ(e.sqlState(), "26000");
+    }
+    EXPECT_FALSE(conn.Connected());
+    conn.Connect(); // and a new session opens as usual
+    EXPECT_TRUE(conn.Connected());
 }
 
 // Tests that stop the server run their own cluster.

@@ -15,10 +15,10 @@ std::string shown(const TField& f)
     case FieldKind::Integer: return std::to_string(f.AsInteger());
     case FieldKind::String:
     case FieldKind::Blob: return f.AsBytes().toStdString();
-    case FieldKind::Date: return f.AsDate().toString(Qt::ISODate).toStdString();
+    case FieldKind::Date: return f.AsDate().toString("yyyy-MM-dd").toStdString();
     case FieldKind::Time: return f.AsTime().toString("HH:mm:ss.zzz").toStdString();
     case FieldKind::DateTime:
-        return (f.AsDate().toString(Qt::ISODate) + ' ' + f.AsTime().toString("HH:mm:ss.zzz")).toStdString();
+        return (f.AsDate().toString("yyyy-MM-dd") + ' ' + f.AsTime().toString("HH:mm:ss.zzz")).toStdString();
     }
     return {};
 }
@@ -50,6 +50,10 @@ TEST_F(QueryTest, ColumnOfAnotherKindOrMissingFailsTheOpenAndLeavesItClosed)
          &Queries::ZQuery2, "ZQuery2: Type mismatch for field 'inv_stat_response', expecting: Blob actual: String", ""},
         {"text hiba", "ALTER TABLE tovra_2007_nav_hiba ALTER COLUMN hiba TYPE text", &Queries::ZQuery4,
          "ZQuery4: Type mismatch for field 'hiba', expecting: String actual: Memo", ""},
+        {"array hiba", "ALTER TABLE tovra_2007_nav_hiba ALTER COLUMN hiba TYPE varchar(50)[] USING NULL",
+         &Queries::ZQuery4, "ZQuery4: Type mismatch for field 'hiba', expecting: String actual: Memo", ""},
+        {"uuid hiba reads as short text", "ALTER TABLE tovra_2007_nav_hiba ALTER COLUMN hiba TYPE uuid USING NULL",
+         &Queries::ZQuery4, nullptr, ""},
         {"dropped hiba: the server refuses the statement", "ALTER TABLE tovra_2007_nav_hiba DROP COLUMN hiba",
          &Queries::ZQuery4, "SQL Error: ERROR:  column nav.hiba does not exist", "42703"},
         {"timestamp with time zone esemeny_timestamp is fine",
@@ -198,6 +202,9 @@ INSTANTIATE_TEST_SUITE_P(
         ValueRow{"smallint key", "ALTER TABLE tovra_2007_nav_szamla_kuldes ALTER COLUMN fej_kod TYPE int2;"
                                  "INSERT INTO tovra_2007_nav_szamla_kuldes (kod, fej_kod) VALUES (1, -32768)",
                  "fej_kod", "-32768"},
+        ValueRow{"a date before Christ keeps its era",
+                 "INSERT INTO tovra_2007_nav_szamla_kuldes (kod, letrejott_datum) VALUES (1, '0044-03-15 BC')",
+                 "letrejott_datum", "-0044-03-15"},
         ValueRow{"NULL stays NULL", "INSERT INTO tovra_2007_nav_szamla_kuldes (kod) VALUES (1)", "query_timestamp",
                  "NULL"}),
     [](const ::testing::TestParamInfo<ValueRow>& info) {
@@ -386,4 +393,27 @@ TEST_F(QueryTest, UnknownFieldOrParameterNamesTheQuery)
         EXPECT_STREQ(e.what(), "ZQuery2: Parameter 'id' not found");
     }
     EXPECT_TRUE(q.ZQuery1.Active());
+}
+
+TEST_F(QueryTest, ParameterNeverSetIsSentAsNull)
+{
+    sql("INSERT INTO tovra_2007_nav_hiba (kod, hiba) VALUES (1, 'x')");
+    const auto m = mark();
+    q.ZQuery4.Open();
+    EXPECT_TRUE(q.ZQuery4.Active());
+    EXPECT_TRUE(q.ZQuery4.IsEmpty());
+    const std::vector<Sent> sent = sentSince(m);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().parameters, "$1 = NULL");
+}
+
+TEST_F(QueryTest, FieldsFindTheirColumnsRegardlessOfCase)
+{
+    sql("INSERT INTO tovra_2007_nav_hiba (kod, hiba) VALUES (3, 'három')");
+    TZQuery query(conn, "ZQuery9", {"SELECT kod AS \"KOD\", hiba AS \"Hiba\" FROM tovra_2007_nav_hiba"});
+    TIntegerField kod(query, "kod");
+    TStringField hiba(query, "HIBA", {5000});
+    query.Open();
+    EXPECT_EQ(kod.AsInteger(), 3);
+    EXPECT_EQ(hiba.AsBytes(), QByteArray("három"));
 }

@@ -16,7 +16,6 @@ public:
         if (onSleep)
             onSleep(sleeps);
     }
-    void advance(std::chrono::milliseconds duration) { m_now += duration; }
 
     int sleeps = 0;
     std::function<void(int)> onSleep; // runs after each sleep, with the count so far

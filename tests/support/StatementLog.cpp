@@ -124,3 +124,15 @@ std::vector<int> sessionsOf(const std::vector<LogEntry>& entries, const std::str
             pids.push_back(e.pid);
     return pids;
 }
+
+std::vector<std::string> transactionStatements(const std::vector<Sent>& sent)
+{
+    static const std::regex transaction(
+        R"(^\s*(BEGIN|COMMIT|ROLLBACK|END|ABORT|START\s+TRANSACTION|SET\s+TRANSACTION|SAVEPOINT|RELEASE|PREPARE\s+TRANSACTION))",
+        std::regex::icase);
+    std::vector<std::string> texts;
+    for (const Sent& s : sent)
+        if (std::regex_search(s.text, transaction))
+            texts.push_back(s.text);
+    return texts;
+}

@@ -53,5 +53,7 @@ std::vector<Sent> sentBy(const std::vector<LogEntry>& entries, const std::string
 std::vector<std::string> simpleStatements(const std::vector<Sent>& sent);
 // The names of the sent items of one kind.
 std::vector<std::string> namesOf(const std::vector<Sent>& sent, Sent::Kind kind);
+// The texts among them that begin, end or shape a transaction.
+std::vector<std::string> transactionStatements(const std::vector<Sent>& sent);
 // The backend pids that logged a connection of `user`.
 std::vector<int> sessionsOf(const std::vector<LogEntry>& entries, const std::string& user);

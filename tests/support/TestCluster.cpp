@@ -356,17 +356,6 @@ void TestCluster::superuserExec(const std::string& sql, const std::string& datab
     execChecked(conn.get(), sql);
 }
 
-std::vector<std::vector<std::string>> TestCluster::superuserQuery(const std::string& sql) const
-{
-    pg::Conn conn = superuserConnection(m_folder, m_port, database());
-    pg::Result res = execChecked(conn.get(), sql);
-    std::vector<std::vector<std::string>> rows(PQntuples(res.get()));
-    for (int r = 0; r < PQntuples(res.get()); ++r)
-        for (int c = 0; c < PQnfields(res.get()); ++c)
-            rows[r].emplace_back(PQgetvalue(res.get(), r, c));
-    return rows;
-}
-
 void TestCluster::resetDatabase() const
 {
     superuserExec("DROP TABLE IF EXISTS tovra_2007_kliens_info, tovra_2007_nav_szamla_kuldes, tovra_2007_nav_hiba;\n"
@@ -387,6 +376,8 @@ TestCluster& sharedCluster()
     return *sharedInstance;
 }
 
+TestCluster* runningSharedCluster() { return sharedInstance; }
+
 void stopSharedCluster()
 {
     delete sharedInstance;
@@ -402,15 +393,4 @@ std::string sqlLiteral(const std::string& value)
         out += c;
     }
     return out + "'";
-}
-
-std::string sqlIdentifier(const std::string& name)
-{
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
 }

@@ -33,8 +33,6 @@ public:
 
     // Runs SQL as the superuser over the unix socket; raises std::runtime_error on failure.
     void superuserExec(const std::string& sql, const std::string& database = "Varholm_Data") const;
-    // Rows as text, NULL as an empty string.
-    std::vector<std::vector<std::string>> superuserQuery(const std::string& sql) const;
     // Drops the three tables and creates them again from the program's schema, and
     // removes the settings tests put on the login role and the database.
     void resetDatabase() const;
@@ -52,6 +50,8 @@ private:
 
 // One cluster per test binary, started on first use and stopped when the tests end.
 TestCluster& sharedCluster();
+// The shared cluster if a test started it, else nullptr.
+TestCluster* runningSharedCluster();
 void stopSharedCluster();
 
 // A loopback port that nothing listens on at the moment.
@@ -59,4 +59,3 @@ int freeLoopbackPort();
 
 // Quoting for SQL built in tests from values of their own.
 std::string sqlLiteral(const std::string& value);
-std::string sqlIdentifier(const std::string& name);

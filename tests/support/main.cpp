@@ -6,10 +6,18 @@
 
 namespace {
 
-// Stops the binary's shared cluster once all tests have run, whatever their outcome.
+// Stops the binary's shared cluster once all tests have run, whatever their outcome, after
+// checking that nothing the program sent in all of them touched a transaction.
 class SharedClusterEnvironment : public ::testing::Environment {
 public:
-    void TearDown() override { stopSharedCluster(); }
+    void TearDown() override
+    {
+        if (TestCluster* cluster = runningSharedCluster()) {
+            for (const std::string& text : transactionStatements(sentBy(cluster->log().all(), cluster->loginUser())))
+                ADD_FAILURE() << "a transaction statement reached the server: " << text;
+        }
+        stopSharedCluster();
+    }
 };
 
 } // namespace
