@@ -24,10 +24,6 @@ TForm1::TForm1(const ConnectionSettings& settings, AppSeams& seams) : m_seams(se
     PageControl1.addTab(&TabSheet2, QStringLiteral(u"NAV onlineszámla küldő program hibanapló"));
     TabSheet1.setControls(&DBGrid1, &Splitter1, &DBMemo1, metrics::scaled(137));
     TabSheet2.setControls(&DBGrid2, &Splitter2, &DBMemo2, metrics::scaled(137));
-    setTabOrder(&PageControl1, &DBGrid1);
-    setTabOrder(&DBGrid1, &DBMemo1);
-    setTabOrder(&DBMemo1, &DBGrid2);
-    setTabOrder(&DBGrid2, &DBMemo2);
 
     // The links between components, all resolved before the first loaded step.
     settings.applyTo(ZConnection1);

@@ -44,20 +44,19 @@ public:
     TDBMemo DBMemo2{&TabSheet2, TDBMemo::LineBreaks::PassOn, m_seams.memoCapacity};
 
     TZConnection ZConnection1{"ZConnection1"};
-
-private:
-    Queries m_queries{ZConnection1};
-
-public:
-    TZQuery& ZQuery1 = m_queries.ZQuery1;
-    TZQuery& ZQuery2 = m_queries.ZQuery2;
-    TZQuery& ZQuery3 = m_queries.ZQuery3;
-    TZQuery& ZQuery4 = m_queries.ZQuery4;
+    SubmissionsQuery submissions{ZConnection1}; // ZQuery1 and its fields
+    TZQuery& ZQuery1 = submissions.ZQuery1;
     TDataSource DataSource1{ZQuery1};
-    TDataSource DataSource2{ZQuery2};
-    TDataSource DataSource3{ZQuery3};
-    TDataSource DataSource4{ZQuery4};
     TTimer Timer1;
+    StatusResponseQuery statusResponse{ZConnection1};
+    TZQuery& ZQuery2 = statusResponse.ZQuery2;
+    TDataSource DataSource2{ZQuery2};
+    ErrorLogQuery errorLog{ZConnection1};
+    TZQuery& ZQuery3 = errorLog.ZQuery3;
+    TDataSource DataSource3{ZQuery3};
+    ErrorTextQuery errorText{ZConnection1};
+    TZQuery& ZQuery4 = errorText.ZQuery4;
+    TDataSource DataSource4{ZQuery4};
 
     // The tick's edge: skipped while a box of an earlier tick is still open.
     void onTick();

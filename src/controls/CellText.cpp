@@ -26,6 +26,17 @@ QString bytesText(QByteArrayView bytes)
     return QString::fromLocal8Bit(bytes);
 }
 
+// A cell shows its text on one line: each line break reads as a blank.
+QString oneLine(QString text)
+{
+    if (!text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
+}
+
 } // namespace
 
 DisplayFormats DisplayFormats::fromSystem()
@@ -43,7 +54,7 @@ QString cellText(const TField& field, int row, const DisplayFormats& formats)
         return QString::number(field.integerAt(row));
     case FieldKind::String: {
         const std::string_view text = field.textAt(row);
-        return bytesText(QByteArrayView(text.data(), qsizetype(text.size())));
+        return oneLine(bytesText(QByteArrayView(text.data(), qsizetype(text.size()))));
     }
     case FieldKind::Date:
         return field.dateAt(row).toString(formats.shortDate);

@@ -165,11 +165,24 @@ void TDBGrid::moveCurrentRow(int distance)
     setCurrentIndex(m_model.index(row, column));
 }
 
-bool TDBGrid::focusNextPrevChild(bool next)
+bool TDBGrid::event(QEvent* event)
 {
-    // Tab and Shift+Tab step through the rows, so the focus stays in the list.
-    moveCurrentRow(next ? 1 : -1);
-    return true;
+    // Tab and Shift+Tab step through the rows, so the focus stays in the list. Taken from
+    // the key itself: Qt also asks for the next child when it hides a focused list.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool shiftOnly = (key->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier;
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && shiftOnly) {
+            moveCurrentRow(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier) ? 1 : -1);
+            return true;
+        }
+    }
+    return QTableView::event(event);
+}
+
+void TDBGrid::keyboardSearch(const QString&)
+{
+    // Typing edits nothing and moves nowhere.
 }
 
 void TDBGrid::wheelEvent(QWheelEvent* event)

@@ -25,7 +25,8 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void wheelEvent(QWheelEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
+    bool event(QEvent* event) override;
+    void keyboardSearch(const QString& search) override;
 
 private:
     void dataSourceDestroyed() override;

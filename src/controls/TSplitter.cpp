@@ -3,7 +3,7 @@
 #include "Metrics.h"
 #include "TTabSheet.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -51,9 +51,12 @@ bool TSplitter::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_dragging && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        m_page->setTopHeight(m_startHeight);
+        // A box that opened during the drag took the mouse: its Esc is its own.
+        const bool forBox = QApplication::activeModalWidget() != nullptr;
+        if (!forBox)
+            m_page->setTopHeight(m_startHeight);
         endDrag();
-        return true;
+        return !forBox;
     }
     return QWidget::eventFilter(watched, event);
 }

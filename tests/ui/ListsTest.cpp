@@ -81,6 +81,7 @@ TEST_F(ListsTest, ClosedListShowsOneUntitledColumnAndOneEmptyRowWithoutMark)
 TEST_F(ListsTest, CellTexts)
 {
     seedRows();
+    sql("UPDATE tovra_2007_nav_szamla_kuldes SET bizonylatszam = E'SZ\\r\\n2024\\n7' WHERE kod = 2");
     auto form = makeForm();
     form->onTick();
     QueryTableModel& model = form->DBGrid1.tableModel();
@@ -98,6 +99,7 @@ TEST_F(ListsTest, CellTexts)
         {"date", 0, 3, "2024.03.05"},
         {"time", 0, 4, "14:07:09"},
         {"string with accents, looked up by tax number", 0, 8, "Kovács és Társa Kft."},
+        {"line breaks in a string read as blanks: one line", 1, 2, "SZ 2024 7"},
         {"NULL string", 1, 1, ""},
         {"NULL date", 1, 3, ""},
         {"NULL time", 1, 4, ""},

@@ -139,3 +139,42 @@ TEST_F(WindowTest, CtrlTabCyclesTheTabsFromTheStripAndFromAPane)
     QTest::keyClick(&form->DBMemo1, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(form->PageControl1.currentIndex(), 1);
 }
+
+TEST_F(WindowTest, KeyboardFocusGoesFromTheStripToTheListAndThePane)
+{
+    seedRows();
+    auto form = makeForm();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->onTick();
+    QWidget* strip = form->PageControl1.tabBar();
+    ASSERT_EQ(QApplication::focusWidget(), strip);
+
+    QTest::keyClick(strip, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &form->DBGrid1);
+    strip->setFocus();
+    QTest::keyClick(strip, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), &form->DBMemo1);
+    QTest::keyClick(&form->DBMemo1, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), strip);
+}
+
+TEST_F(WindowTest, NeitherTypingInAListNorClosingItMovesItsRow)
+{
+    seedRows();
+    auto form = makeForm();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->onTick();
+    form->DBGrid1.setFocus();
+
+    const auto m = mark();
+    QTest::keyClicks(&form->DBGrid1, "2k");
+    drag(form->Splitter1, -1000); // hides the focused list
+    EXPECT_FALSE(form->DBGrid1.isVisible());
+    EXPECT_EQ(form->ZQuery1.RecNo(), 0);
+    EXPECT_TRUE(sentSince(m).empty());
+    EXPECT_NE(QApplication::focusWidget(), &form->DBGrid1) << "the focus leaves the hidden list";
+}
