@@ -112,7 +112,7 @@ protected:
     }
 
     // Runs a helper on the virtual display; its exit code, or -1 when it did not end in time.
-    int runTool(const QString& tool, const QStringList& arguments, int limitMs = 20000) const
+    int runTool(const QString& tool, const QStringList& arguments, int limitMs = 20000, QString* output = nullptr) const
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -124,12 +124,20 @@ protected:
             process.waitForFinished();
             return -1;
         }
+        if (output)
+            *output = QString::fromUtf8(process.readAllStandardOutput());
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
+    // xdotool matches names regardless of case ("verolita" is the error box's caption), so
+    // the names found are compared once more.
     bool windowExists(const QString& title, int limitMs) const
     {
-        return runTool("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^" + title + "$"}, limitMs) == 0;
+        QString names;
+        const int code = runTool(
+            "xdotool", {"search", "--sync", "--onlyvisible", "--name", "^" + title + "$", "getwindowname", "%@"},
+            limitMs, &names);
+        return code == 0 && names.split('\n').contains(title);
     }
 
     int waitForExit()
