@@ -83,6 +83,15 @@ TDBGrid::TDBGrid(QWidget* parent, ErrorBoxes& boxes) : QTableView(parent), m_box
     });
     connect(&m_model, &QueryTableModel::queryRowMoved, this, [this](int row) { showQueryRow(row); });
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) { scrollBarAction(action); });
+    // A thumb dragged away from the current row takes it along when it is let go: one
+    // reload of the pane, not one per row passed.
+    connect(verticalScrollBar(), &QAbstractSlider::sliderReleased, this, [this] {
+        const int top = rowAt(0);
+        const int bottom = rowAt(viewport()->height() - 1);
+        const int current = currentIndex().row();
+        if (top >= 0 && (current < top || (bottom >= 0 && current > bottom)))
+            moveCurrentRow(top - qMax(0, current));
+    });
 
     layOutColumns();
 }

@@ -4,8 +4,9 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QWheelEvent>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -206,4 +207,24 @@ TEST_F(ListsTest, IndicatorMarksTheCurrentRowOnly)
     form->DBGrid1.setCurrentIndex(form->DBGrid1.model()->index(1, 0));
     EXPECT_FALSE(marked(form->DBGrid1, 0));
     EXPECT_TRUE(marked(form->DBGrid1, 1));
+}
+
+TEST_F(ListsTest, ThumbDraggedAwayTakesTheCurrentRowAlongOnRelease)
+{
+    sql("INSERT INTO tovra_2007_nav_hiba (kod, hiba) SELECT n, 'hiba ' || n FROM generate_series(1, 200) n");
+    auto form = makeForm();
+    form->show();
+    form->PageControl1.setCurrentIndex(1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QScrollBar* bar = form->DBGrid2.verticalScrollBar();
+
+    const auto m = mark();
+    bar->setSliderDown(true);
+    for (int value : {40, 80, 120})
+        bar->setValue(value);
+    EXPECT_EQ(form->ZQuery3.RecNo(), 0) << "nothing moves while the thumb is held";
+    bar->setSliderDown(false);
+    EXPECT_EQ(form->ZQuery3.RecNo(), 120);
+    EXPECT_EQ(steps(sentSince(m)), std::vector<std::string>{"errortext 121"});
+    EXPECT_EQ(form->DBMemo2.toPlainText(), "hiba 121");
 }
