@@ -125,11 +125,7 @@ TEST_F(ListsTest, TimesShowWholeSecondsWithoutTimeZoneInTheSystemFormat)
 TEST_F(ListsTest, MovesInTheListMoveTheQueryAndReloadThePane)
 {
     seedRows();
-    auto form = makeForm();
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    form->onTick();
+    auto form = activeLoadedForm();
     TDBGrid& grid = form->DBGrid2;
     form->PageControl1.setCurrentIndex(1);
     grid.setFocus();

@@ -8,6 +8,7 @@
 #include "Unit1.h"
 
 #include <QStringList>
+#include <QTest>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -65,6 +66,17 @@ protected:
     std::unique_ptr<TForm1> makeForm(const ConnectionSettings& settings = clusterSettings())
     {
         return std::make_unique<TForm1>(settings, seams.seams);
+    }
+
+    // A shown, active window with both lists loaded, as after the first tick.
+    std::unique_ptr<TForm1> activeLoadedForm()
+    {
+        auto form = makeForm();
+        form->show();
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        form->onTick();
+        return form;
     }
 
     // A few submissions, clients and error-log entries with texts.

@@ -143,11 +143,7 @@ TEST_F(WindowTest, CtrlTabCyclesTheTabsFromTheStripAndFromAPane)
 TEST_F(WindowTest, KeyboardFocusGoesFromTheStripToTheListAndThePane)
 {
     seedRows();
-    auto form = makeForm();
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    form->onTick();
+    auto form = activeLoadedForm();
     QWidget* strip = form->PageControl1.tabBar();
     ASSERT_EQ(QApplication::focusWidget(), strip);
 
@@ -163,11 +159,7 @@ TEST_F(WindowTest, KeyboardFocusGoesFromTheStripToTheListAndThePane)
 TEST_F(WindowTest, NeitherTypingInAListNorClosingItMovesItsRow)
 {
     seedRows();
-    auto form = makeForm();
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    form->onTick();
+    auto form = activeLoadedForm();
     form->DBGrid1.setFocus();
 
     const auto m = mark();
