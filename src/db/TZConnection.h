@@ -28,12 +28,13 @@ public:
 
     const std::string& Name() const { return m_name; }
 
-    // Settings; an empty value is written as an empty value (libpq's default applies).
+    // Settings, with the component's own defaults (the program's values come from its
+    // settings file); an empty value is written as an empty value (libpq's default applies).
     std::string Protocol = "postgresql-9";
     std::string HostName;
     int Port = 5432;
-    std::string Database = "Varholm_Data";
-    std::string User = "VarholmUser";
+    std::string Database;
+    std::string User;
     std::string Password;
 
     // The five keys, in order, values quoted in libpq's connection-string syntax.
