@@ -3,6 +3,7 @@
 #include "AppSeams.h"
 #include "Settings.h"
 #include "Unit1.h"
+#include "ViewSettings.h"
 
 #include <QApplication>
 #include <optional>
@@ -11,7 +12,7 @@ int runProgram(AppSeams& seams, const QString& settingsFile)
 {
     std::optional<TForm1> form;
     try {
-        form.emplace(loadSettings(settingsFile), seams);
+        form.emplace(loadSettings(settingsFile), seams, loadViewSettings(settingsFile));
     } catch (const std::exception& e) {
         seams.boxes.showFatal(kindOf(e), messageOf(e));
         return 1;

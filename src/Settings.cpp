@@ -14,20 +14,34 @@ std::string local8Bit(const QString& text)
     return text.toLocal8Bit().toStdString();
 }
 
-// QSettings reads an unquoted value with commas as a list.
-QString textOf(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(u',');
-    return value.toString();
-}
-
 SettingsError settingsError(const QString& text)
 {
     return SettingsError(local8Bit(text));
 }
 
 } // namespace
+
+QString settingsText(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(u',');
+    return value.toString();
+}
+
+SettingsError invalidSetting(const QString& key, const QString& value, const QString& filePath,
+                             const QString& expected)
+{
+    return settingsError(QStringLiteral("Invalid %1 \"%2\" in %3: expected %4").arg(key, value, filePath, expected));
+}
+
+int settingsNumber(const QString& key, const QString& text, const QString& filePath, int min, int max)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < min || value > max)
+        throw invalidSetting(key, text, filePath, QStringLiteral("a number from %1 to %2").arg(min).arg(max));
+    return value;
+}
 
 void ConnectionSettings::applyTo(TZConnection& connection) const
 {
@@ -61,22 +75,16 @@ ConnectionSettings loadSettings(const QString& filePath)
         throw settingsError(QStringLiteral("Cannot read the settings file %1").arg(filePath));
 
     ini.beginGroup(QStringLiteral("Connection"));
-    result.HostName = local8Bit(textOf(ini.value(QStringLiteral("HostName"))));
-    if (ini.contains(QStringLiteral("Port"))) {
-        const QString port = textOf(ini.value(QStringLiteral("Port"))).trimmed();
-        bool ok = false;
-        const int value = port.toInt(&ok);
-        if (!ok || value < 1 || value > 65535)
-            throw settingsError(QStringLiteral("Invalid Port \"%1\" in %2: expected a number from 1 to 65535")
-                                    .arg(port, filePath));
-        result.Port = value;
-    }
+    result.HostName = local8Bit(settingsText(ini.value(QStringLiteral("HostName"))));
+    if (ini.contains(QStringLiteral("Port")))
+        result.Port = settingsNumber(QStringLiteral("Port"), settingsText(ini.value(QStringLiteral("Port"))).trimmed(),
+                                     filePath, 1, 65535);
     if (ini.contains(QStringLiteral("Database")))
-        result.Database = local8Bit(textOf(ini.value(QStringLiteral("Database"))));
+        result.Database = local8Bit(settingsText(ini.value(QStringLiteral("Database"))));
     if (ini.contains(QStringLiteral("User")))
-        result.User = local8Bit(textOf(ini.value(QStringLiteral("User"))));
+        result.User = local8Bit(settingsText(ini.value(QStringLiteral("User"))));
 
-    const QString password = textOf(ini.value(QStringLiteral("Password")));
+    const QString password = settingsText(ini.value(QStringLiteral("Password")));
     if (!password.isEmpty()) {
         // A password is kept only in a file that no one else can read.
         if (file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))

@@ -29,3 +29,10 @@ QString settingsFilePath();
 // Section [Connection]; a missing file or key gives the default. Raises SettingsError for
 // an unreadable file, a bad port, or a password in a file that others may read.
 ConnectionSettings loadSettings(const QString& filePath);
+
+// For the sections' readers: a value as written (QSettings reads an unquoted value with commas as
+// a list), the error for a value that cannot be used, and a whole number from min to max.
+QString settingsText(const QVariant& value);
+SettingsError invalidSetting(const QString& key, const QString& value, const QString& filePath,
+                             const QString& expected);
+int settingsNumber(const QString& key, const QString& text, const QString& filePath, int min, int max);

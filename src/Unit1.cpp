@@ -13,7 +13,8 @@ const int borderWidth = 3;
 
 } // namespace
 
-TForm1::TForm1(const ConnectionSettings& settings, AppSeams& seams) : m_seams(seams)
+TForm1::TForm1(const ConnectionSettings& settings, AppSeams& seams, const ViewSettings& view)
+    : m_seams(seams), m_view(view)
 {
     setWindowTitle(QStringLiteral("Verolita"));
     setFont(metrics::windowFont());

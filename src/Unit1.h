@@ -9,6 +9,7 @@
 #include "TSplitter.h"
 #include "TTabSheet.h"
 #include "TZConnection.h"
+#include "ViewSettings.h"
 
 #include <QTabWidget>
 #include <QTimer>
@@ -21,12 +22,14 @@ using TTimer = QTimer;
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    // Connects and opens the error log before it returns; raises when that fails.
-    TForm1(const ConnectionSettings& settings, AppSeams& seams);
+    // Connects and opens the error log before it returns; raises when that fails. The view
+    // settings turn on additions to the basic window.
+    TForm1(const ConnectionSettings& settings, AppSeams& seams, const ViewSettings& view = ViewSettings());
     ~TForm1() override;
 
 private:
     AppSeams& m_seams;
+    ViewSettings m_view;
     bool m_shown = false;
     bool m_inTick = false;
 

@@ -118,6 +118,15 @@ TEST_F(ProgramTest, FailedStartShowsTheFatalBoxWithoutAWindowAndReturnsOne)
              return path;
          },
          "SettingsError: Invalid Port \"70000\""},
+        {"bad view setting",
+         [](const QTemporaryDir& dir) {
+             const QString path = writeIni(dir, clusterSettings());
+             QFile file(path);
+             file.open(QIODevice::Append);
+             file.write("[View]\nRefreshSeconds=x\n");
+             return path;
+         },
+         "SettingsError: Invalid RefreshSeconds \"x\""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,6 +1,7 @@
 #include "AppTitle.h"
 #include "ErrorBoxes.h"
 #include "Settings.h"
+#include "ViewSettings.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -136,4 +137,65 @@ TEST(SettingsFile, AFolderInPlaceOfTheFileCannotBeRead)
 {
     const QTemporaryDir dir;
     EXPECT_THROW(loadSettings(dir.path()), SettingsError);
+}
+
+TEST(ViewSettingsFile, ValuesAndDefaults)
+{
+    struct Row {
+        const char* name;
+        QByteArray text;
+        ViewSettings expected;
+    } rows[] = {
+        {"no section", "[Connection]\nPort=6543\nExtras=true\n", ViewSettings()},
+        {"every key", "[View]\nExtras=true\nDecodedResponse=1\nStatusMarks=True\nPendingMinutes=45\nRefreshSeconds=60\n",
+         {true, true, true, 45, 60}},
+        {"false and 0 spelt out", "[View]\nExtras=false\nDecodedResponse=0\nStatusMarks=FALSE\nRefreshSeconds=0\n",
+         ViewSettings()},
+        {"limits", "[View]\nPendingMinutes=1\nRefreshSeconds=86400\n", {false, false, false, 1, 86400}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir dir;
+        const ViewSettings v = loadViewSettings(writeFile(dir, row.text, ownerOnly));
+        EXPECT_EQ(v.Extras, row.expected.Extras);
+        EXPECT_EQ(v.DecodedResponse, row.expected.DecodedResponse);
+        EXPECT_EQ(v.StatusMarks, row.expected.StatusMarks);
+        EXPECT_EQ(v.PendingMinutes, row.expected.PendingMinutes);
+        EXPECT_EQ(v.RefreshSeconds, row.expected.RefreshSeconds);
+    }
+    const QTemporaryDir dir;
+    const ViewSettings missing = loadViewSettings(dir.filePath("none.ini"));
+    EXPECT_FALSE(missing.Extras);
+    EXPECT_EQ(missing.PendingMinutes, 15);
+    EXPECT_EQ(missing.RefreshSeconds, 0);
+}
+
+TEST(ViewSettingsFile, BadValuesNameTheKeyTheValueAndTheFile)
+{
+    struct Row {
+        QByteArray line;
+        const char* message;
+    } rows[] = {
+        {"Extras=maybe", "Invalid Extras \"maybe\" in "},
+        {"DecodedResponse=", "Invalid DecodedResponse \"\" in "},
+        {"StatusMarks=yes", "Invalid StatusMarks \"yes\" in "},
+        {"PendingMinutes=-3", "Invalid PendingMinutes \"-3\" in "},
+        {"PendingMinutes=abc", "Invalid PendingMinutes \"abc\" in "},
+        {"PendingMinutes=0", "Invalid PendingMinutes \"0\" in "},
+        {"RefreshSeconds=x", "Invalid RefreshSeconds \"x\" in "},
+        {"RefreshSeconds=1.5", "Invalid RefreshSeconds \"1.5\" in "},
+        {"RefreshSeconds=86401", "Invalid RefreshSeconds \"86401\" in "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line.constData());
+        const QTemporaryDir dir;
+        const QString path = writeFile(dir, "[View]\n" + row.line + "\n", ownerOnly);
+        try {
+            loadViewSettings(path);
+            ADD_FAILURE() << "accepted";
+        } catch (const SettingsError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(row.message + path.toStdString() + ": expected ", 0), 0u)
+                << e.what();
+        }
+    }
 }

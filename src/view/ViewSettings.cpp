@@ -1,0 +1,67 @@
+#include "ViewSettings.h"
+
+#include "Settings.h"
+
+#include <QSettings>
+#include <optional>
+
+namespace {
+
+// One row per key: adding a key to ViewSettings means adding its row here.
+struct FlagKey {
+    const char* name;
+    bool ViewSettings::*field;
+};
+
+struct CountKey {
+    const char* name;
+    int ViewSettings::*field;
+    int min;
+    int max;
+};
+
+const FlagKey flagKeys[] = {
+    {"Extras", &ViewSettings::Extras},
+    {"DecodedResponse", &ViewSettings::DecodedResponse},
+    {"StatusMarks", &ViewSettings::StatusMarks},
+};
+
+const CountKey countKeys[] = {
+    {"PendingMinutes", &ViewSettings::PendingMinutes, 1, 525600}, // up to a year
+    {"RefreshSeconds", &ViewSettings::RefreshSeconds, 0, 86400},  // up to a day
+};
+
+// true/false as QSettings writes them, and 1/0 as hand-written files often have them.
+std::optional<bool> flagOf(const QString& text)
+{
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1"))
+        return true;
+    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || text == QLatin1String("0"))
+        return false;
+    return std::nullopt;
+}
+
+} // namespace
+
+ViewSettings loadViewSettings(const QString& filePath)
+{
+    ViewSettings result;
+    QSettings ini(filePath, QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("View"));
+    for (const FlagKey& key : flagKeys) {
+        const QString name = QLatin1String(key.name);
+        if (!ini.contains(name))
+            continue;
+        const QString text = settingsText(ini.value(name)).trimmed();
+        const std::optional<bool> value = flagOf(text);
+        if (!value)
+            throw invalidSetting(name, text, filePath, QStringLiteral("true or false"));
+        result.*key.field = *value;
+    }
+    for (const CountKey& key : countKeys) {
+        const QString name = QLatin1String(key.name);
+        if (ini.contains(name))
+            result.*key.field = settingsNumber(name, settingsText(ini.value(name)).trimmed(), filePath, key.min, key.max);
+    }
+    return result;
+}

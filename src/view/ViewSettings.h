@@ -1,0 +1,17 @@
+// The [View] section of the settings file: which additions to the basic window are on.
+#pragma once
+
+#include <QString>
+
+// The defaults give the basic window exactly; each key turns an addition on or sets its start state.
+struct ViewSettings {
+    bool Extras = false;          // keys and context-menu entries of every addition
+    bool DecodedResponse = false; // tab 1's pane starts in the decoded view
+    bool StatusMarks = false;     // outcome marks in the submissions list
+    int PendingMinutes = 15;      // a pending submission older than this is marked
+    int RefreshSeconds = 0;       // tab 1 reloads itself every N seconds; 0: never
+};
+
+// Section [View]; a missing file or key gives the default. Raises SettingsError for a bad value,
+// naming the key, the value and the file.
+ViewSettings loadViewSettings(const QString& filePath);
