@@ -45,8 +45,7 @@ std::string fillSql(int rows)
     // About one submission in fifty names a tax number no client record has (nev NULL).
     const std::string taxNumbers = std::to_string(std::max(1, rows / 20) + std::max(1, rows / 1000));
     return std::string(helpers)
-        + "CREATE INDEX kliens_info_adoszam_kod ON tovra_2007_kliens_info (adoszam, kod);\n"
-          "INSERT INTO tovra_2007_kliens_info (adoszam, nev)\n"
+        + "INSERT INTO tovra_2007_kliens_info (adoszam, nev)\n"
           "  SELECT pg_temp.tax_number(c), pg_temp.client_name(c, 0) FROM generate_series(1, " + clients + ") c;\n"
           "INSERT INTO tovra_2007_kliens_info (adoszam, nev)\n"
           "  SELECT pg_temp.tax_number(c), pg_temp.client_name(c, 1) FROM generate_series(10, " + clients + ", 10) c;\n"

@@ -5,6 +5,10 @@ CREATE TABLE tovra_2007_kliens_info (
     nev     varchar(60)
 );
 
+-- The submissions list looks up each row's name by tax number, newest client record first:
+-- without this index that lookup reads the whole client table once per submission.
+CREATE INDEX kliens_info_adoszam_kod ON tovra_2007_kliens_info (adoszam, kod);
+
 CREATE TABLE tovra_2007_nav_szamla_kuldes (
     kod               serial PRIMARY KEY,
     adoszam           varchar(20),
