@@ -5,11 +5,11 @@
 
 TEST(ConnectionCheckRealTime, StalledLinkIsGivenUpAfterTwentySeconds)
 {
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(openAfterLinkStalls(CheckLimits{}),
+    // Only the open after the stall is timed: starting the cluster can take seconds on a busy machine.
+    std::chrono::steady_clock::duration waited{};
+    EXPECT_EQ(openAfterLinkStalls(CheckLimits{}, &waited),
               QStringList({"Ping timeout (>20sec)", "Reconnect cycle starting now.",
                            "The reconnection process was successful."}));
-    const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::seconds(20));
     EXPECT_LT(waited, std::chrono::seconds(25)) << "the ping must not wait for the system's TCP time-out";
 }

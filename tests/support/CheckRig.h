@@ -74,8 +74,9 @@ struct CheckRig {
 
 
 // A session whose link stops answering mid-way: the relay stalls it after the first list
-// opened. Returns the log's messages after the next open of the error-log list.
-inline QStringList openAfterLinkStalls(CheckLimits limits)
+// opened. Returns the log's messages after the next open of the error-log list; `took`, when
+// given, gets how long that open took.
+inline QStringList openAfterLinkStalls(CheckLimits limits, std::chrono::steady_clock::duration* took = nullptr)
 {
     TestCluster& cluster = sharedCluster();
     TcpRelay relay(cluster.port());
@@ -86,7 +87,10 @@ inline QStringList openAfterLinkStalls(CheckLimits limits)
     rig.q.ZQuery3.Close();
     relay.stallExisting();
 
+    const auto start = std::chrono::steady_clock::now();
     rig.q.ZQuery3.Open(); // the reconnect goes through the relay again, on a new link
+    if (took)
+        *took = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(rig.q.ZQuery3.Active());
     EXPECT_EQ(relay.accepted(), 2);
     return rig.logMessages("ZQuery3");
