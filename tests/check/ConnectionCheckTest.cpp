@@ -4,6 +4,7 @@
 #include "Queries.h"
 #include "TZConnection.h"
 #include "TestCluster.h"
+#include "Thrown.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,12 +86,7 @@ TEST(ConnectionCheck, ServerGoneRunsTheCycleAndFailsWithPingServerError)
     rig.q.ZQuery2.Close();
     cluster.stop();
 
-    try {
-        rig.q.ZQuery2.Open();
-        FAIL() << "open succeeded without a server";
-    } catch (const EPingServerError& e) {
-        EXPECT_STREQ(e.what(), "PingServer error!");
-    }
+    EXPECT_EQ(thrownText<EPingServerError>([&] { rig.q.ZQuery2.Open(); }), "PingServer error!");
 
     EXPECT_FALSE(rig.connection.Connected());
     EXPECT_TRUE(noneOpen(rig.q));

@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 #include "TcpRelay.h"
+#include "Thrown.h"
 
 #include <QByteArray>
 #include <algorithm>
@@ -84,17 +85,12 @@ TEST_F(ConnectionTest, FailedConnectRaisesTrimmedSqlErrorAndLeavesNoSession)
         TZConnection c;
         cluster().configure(c);
         row.spoil(c);
-        try {
-            c.Connect();
-            ADD_FAILURE() << "Connect succeeded";
-        } catch (const SqlError& e) {
-            const std::string message = e.what();
-            EXPECT_EQ(message.rfind("SQL Error: connection to server ", 0), 0u) << message;
-            EXPECT_TRUE(contains(message, row.libpqSays)) << message;
-            EXPECT_GT(static_cast<unsigned char>(message.back()), ' ') << "not trimmed: " << message;
-            EXPECT_FALSE(contains(message, cluster().loginPassword())) << message;
-            EXPECT_FALSE(contains(message, c.Password)) << message;
-        }
+        const std::string message = thrownText<SqlError>([&] { c.Connect(); });
+        EXPECT_EQ(message.rfind("SQL Error: connection to server ", 0), 0u) << message;
+        EXPECT_TRUE(contains(message, row.libpqSays)) << message;
+        EXPECT_GT(static_cast<unsigned char>(message.back()), ' ') << "not trimmed: " << message;
+        EXPECT_FALSE(contains(message, cluster().loginPassword())) << message;
+        EXPECT_FALSE(contains(message, c.Password)) << message;
         EXPECT_FALSE(c.Connected());
         EXPECT_FALSE(c.PingServer());
 
@@ -156,11 +152,7 @@ TEST_F(ConnectionTest, DisconnectDeallocatesPreparedStatementsInOrderAndNothingE
               (std::vector<std::string>{"DEALLOCATE \"" + parsed[0] + "\";", "DEALLOCATE \"" + parsed[1] + "\";"}));
     // The session really ends: the server logs its disconnection.
     const auto pid = sessionsOf(cluster().log().since(start), cluster().loginUser()).back();
-    EXPECT_TRUE(cluster().log().waitFor(m, [pid](const std::vector<LogEntry>& entries) {
-        return std::any_of(entries.begin(), entries.end(), [pid](const LogEntry& e) {
-            return e.pid == pid && e.message.rfind("disconnection:", 0) == 0;
-        });
-    }));
+    EXPECT_TRUE(cluster().log().waitForDisconnection(m, pid));
 
     conn.Disconnect(); // nothing left to do
 }
@@ -254,17 +246,7 @@ TEST_F(ConnectionTest, FailedReleaseIsRaisedAfterTheSessionIsDropped)
     EXPECT_TRUE(conn.Connected());
 }
 
-// Tests that stop the server run their own cluster.
-class ConnectionRestartTest : public DbTest {
-protected:
-    void SetUp() override
-    {
-        own.start();
-        DbTest::SetUp();
-    }
-    TestCluster& cluster() override { return own; }
-    TestCluster own;
-};
+using ConnectionRestartTest = OwnClusterTest<DbTest>;
 
 TEST_F(ConnectionRestartTest, PingAfterServerRestartResetsWithoutConnectingAnew)
 {

@@ -1,6 +1,7 @@
 #include "DbTest.h"
 
 #include "DbError.h"
+#include "Thrown.h"
 
 #include <QString>
 
@@ -117,12 +118,7 @@ TEST_F(QueryTest, ResultWithoutAFieldsColumnFailsTheOpen)
     TZQuery query(conn, "ZQuery4", {"SELECT nav.kod", "  FROM tovra_2007_nav_hiba nav", "  WHERE kod = :kod"});
     TStringField hiba(query, "hiba", {5000});
     query.ParamByName("kod").setAsInteger(1);
-    try {
-        query.Open();
-        ADD_FAILURE() << "opened";
-    } catch (const DbError& e) {
-        EXPECT_STREQ(e.what(), "ZQuery4: Field 'hiba' not found");
-    }
+    EXPECT_EQ(thrownText<DbError>([&] { query.Open(); }), "ZQuery4: Field 'hiba' not found");
     EXPECT_FALSE(query.Active());
     EXPECT_TRUE(hiba.IsNull());
 }
@@ -380,18 +376,8 @@ TEST_F(QueryTest, UnknownFieldOrParameterNamesTheQuery)
 {
     q.ZQuery1.Open();
     EXPECT_EQ(&q.ZQuery1.FieldByName("KOD"), &q.ZQuery1kod) << "names compare regardless of case";
-    try {
-        q.ZQuery1.FieldByName("nincs");
-        ADD_FAILURE();
-    } catch (const DbError& e) {
-        EXPECT_STREQ(e.what(), "ZQuery1: Field 'nincs' not found");
-    }
-    try {
-        q.ZQuery2.ParamByName("id");
-        ADD_FAILURE();
-    } catch (const DbError& e) {
-        EXPECT_STREQ(e.what(), "ZQuery2: Parameter 'id' not found");
-    }
+    EXPECT_EQ(thrownText<DbError>([&] { q.ZQuery1.FieldByName("nincs"); }), "ZQuery1: Field 'nincs' not found");
+    EXPECT_EQ(thrownText<DbError>([&] { q.ZQuery2.ParamByName("id"); }), "ZQuery2: Parameter 'id' not found");
     EXPECT_TRUE(q.ZQuery1.Active());
 }
 

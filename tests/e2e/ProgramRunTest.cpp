@@ -1,10 +1,10 @@
 // The real program on a virtual X display, against the test cluster.
-#include "TestCluster.h"
+#include "ClusterTest.h"
+#include "SettingsFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -48,11 +48,6 @@ private:
     QString m_name;
 };
 
-bool isDisconnection(const LogEntry& e)
-{
-    return e.message.rfind("disconnection:", 0) == 0;
-}
-
 bool ran(const std::vector<Sent>& sent, const char* part, const char* parameters = "")
 {
     return std::any_of(sent.begin(), sent.end(), [&](const Sent& s) {
@@ -63,7 +58,7 @@ bool ran(const std::vector<Sent>& sent, const char* part, const char* parameters
 
 } // namespace
 
-class ProgramRunTest : public ::testing::Test {
+class ProgramRunTest : public ClusterTest {
 protected:
     static void SetUpTestSuite() { display = std::make_unique<VirtualDisplay>(); }
     static void TearDownTestSuite() { display.reset(); }
@@ -71,26 +66,15 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(display->name().isEmpty()) << "no virtual display";
-        cluster().resetDatabase();
+        ClusterTest::SetUp();
     }
-
-    static TestCluster& cluster() { return sharedCluster(); }
 
     // A private settings file for the cluster's login role.
     QString writeSettings(int port)
     {
-        const QString path = temp.filePath("verolita.ini");
-        {
-            QSettings ini(path, QSettings::IniFormat);
-            ini.beginGroup("Connection");
-            ini.setValue("HostName", QString::fromStdString(cluster().host()));
-            ini.setValue("Port", port);
-            ini.setValue("Database", QString::fromStdString(cluster().database()));
-            ini.setValue("User", QString::fromStdString(cluster().loginUser()));
-            ini.setValue("Password", QString::fromStdString(cluster().loginPassword()));
-        }
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        return path;
+        ConnectionSettings s = clusterSettings();
+        s.Port = port;
+        return writeSettingsFile(temp, s);
     }
 
     QProcessEnvironment environment(const QString& settings) const
@@ -150,11 +134,6 @@ protected:
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     }
 
-    std::vector<Sent> sentSince(StatementLog::Mark m) const
-    {
-        return sentBy(cluster().log().since(m), cluster().loginUser());
-    }
-
     static std::unique_ptr<VirtualDisplay> display;
     QTemporaryDir temp;
     QProcess program;
@@ -180,9 +159,7 @@ TEST_F(ProgramRunTest, WindowFillsBothTabsAndClosingItExitsZero)
 
     EXPECT_EQ(runTool(XCLOSE_BINARY, {"Verolita"}), 0);
     EXPECT_EQ(waitForExit(), 0);
-    EXPECT_TRUE(cluster().log().waitFor(m, [](const std::vector<LogEntry>& entries) {
-        return std::any_of(entries.begin(), entries.end(), isDisconnection);
-    }));
+    EXPECT_TRUE(cluster().log().waitForDisconnection(m));
 }
 
 TEST_F(ProgramRunTest, TerminationEndsTheRunLikeALogoff)
@@ -192,9 +169,7 @@ TEST_F(ProgramRunTest, TerminationEndsTheRunLikeALogoff)
     ASSERT_TRUE(windowExists("Verolita", 20000));
     program.terminate(); // SIGTERM
     EXPECT_EQ(waitForExit(), 0);
-    EXPECT_TRUE(cluster().log().waitFor(m, [](const std::vector<LogEntry>& entries) {
-        return std::any_of(entries.begin(), entries.end(), isDisconnection);
-    }));
+    EXPECT_TRUE(cluster().log().waitForDisconnection(m));
 }
 
 TEST_F(ProgramRunTest, UnreachableServerShowsTheFatalBoxOnlyAndExitsOne)

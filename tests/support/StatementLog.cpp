@@ -1,5 +1,6 @@
 #include "StatementLog.h"
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -72,6 +73,19 @@ bool StatementLog::waitFor(Mark mark, const std::function<bool(const std::vector
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+bool StatementLog::waitForDisconnection(Mark mark, int pid) const
+{
+    return waitFor(mark, [pid](const std::vector<LogEntry>& entries) {
+        return std::any_of(entries.begin(), entries.end(),
+                           [pid](const LogEntry& e) { return (pid == 0 || e.pid == pid) && isDisconnection(e); });
+    });
+}
+
+bool isDisconnection(const LogEntry& entry)
+{
+    return startsWith(entry.message, "disconnection:");
 }
 
 std::vector<Sent> sentBy(const std::vector<LogEntry>& entries, const std::string& user)

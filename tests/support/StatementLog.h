@@ -42,11 +42,15 @@ public:
     // answered, such as its disconnection.
     bool waitFor(Mark mark, const std::function<bool(const std::vector<LogEntry>&)>& done,
                  std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    // Waits for the disconnection of backend `pid` after `mark`; pid 0: of any backend.
+    bool waitForDisconnection(Mark mark, int pid = 0) const;
 
 private:
     std::string m_path;
 };
 
+// Whether the entry is a backend's disconnection.
+bool isDisconnection(const LogEntry& entry);
 // What the sessions of `user` sent, in log order.
 std::vector<Sent> sentBy(const std::vector<LogEntry>& entries, const std::string& user);
 // The texts of the simple statements among them.

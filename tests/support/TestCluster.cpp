@@ -1,6 +1,7 @@
 #include "TestCluster.h"
 
 #include "PgHandles.h"
+#include "Settings.h"
 #include "TZConnection.h"
 
 #include <QDir>
@@ -341,13 +342,20 @@ void TestCluster::restart()
     m_running = true;
 }
 
+ConnectionSettings TestCluster::settings() const
+{
+    ConnectionSettings s;
+    s.HostName = host();
+    s.Port = m_port;
+    s.Database = database();
+    s.User = loginUser();
+    s.Password = loginPassword();
+    return s;
+}
+
 void TestCluster::configure(TZConnection& connection) const
 {
-    connection.HostName = host();
-    connection.Port = m_port;
-    connection.Database = database();
-    connection.User = loginUser();
-    connection.Password = loginPassword();
+    settings().applyTo(connection);
 }
 
 void TestCluster::superuserExec(const std::string& sql, const std::string& database) const

@@ -7,6 +7,7 @@
 #include <vector>
 
 class TZConnection;
+struct ConnectionSettings;
 
 class TestCluster {
 public:
@@ -28,7 +29,8 @@ public:
     // A backslash and a single quote, so the connection string must escape both.
     std::string loginPassword() const { return "pa\\ss'word"; }
 
-    // Fills the connection's settings for the login role.
+    // The settings for the login role, and a connection filled with them.
+    ConnectionSettings settings() const;
     void configure(TZConnection& connection) const;
 
     // Runs SQL as the superuser over the unix socket; raises std::runtime_error on failure.

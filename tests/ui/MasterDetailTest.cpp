@@ -49,26 +49,20 @@ TEST_F(MasterDetailTest, DetailRunsOnEveryMoveWithTheRowsKey)
     EXPECT_TRUE(seams.boxes.errors.isEmpty()) << seams.boxes.errors.join('\n').toStdString();
 }
 
-// Owns its cluster, since it stops it.
-class MasterDetailReconnectTest : public UiTest {
+class MasterDetailReconnectTest : public OwnClusterTest<UiTest> {
 protected:
     void SetUp() override
     {
-        own.start();
-        own.resetDatabase();
-        own.superuserExec("INSERT INTO tovra_2007_nav_szamla_kuldes (kod, inv_stat_response) VALUES"
-                          " (1, 'egy'), (2, 'kettő');"
-                          "INSERT INTO tovra_2007_nav_hiba (kod, hiba) VALUES (7, 'hét');");
+        UiTest::SetUp();
+        sql("INSERT INTO tovra_2007_nav_szamla_kuldes (kod, inv_stat_response) VALUES"
+            " (1, 'egy'), (2, 'kettő');"
+            "INSERT INTO tovra_2007_nav_hiba (kod, hiba) VALUES (7, 'hét');");
     }
-
-    TestCluster own;
 };
 
 TEST_F(MasterDetailReconnectTest, MoveThatReconnectsShowsTheMovedToRowAndTheTickReopensBothLists)
 {
-    ConnectionSettings settings = clusterSettings();
-    settings.Port = own.port();
-    auto form = makeForm(settings);
+    auto form = makeForm();
     form->show();
     form->onTick();
     ASSERT_TRUE(form->ZQuery1.Active());

@@ -1,30 +1,13 @@
 #include "UiTest.h"
 
 #include "Program.h"
+#include "SettingsFiles.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QSettings>
 #include <QTimer>
 
 namespace {
-
-// Writes the settings as QSettings does, readable by the owner only.
-QString writeIni(const QTemporaryDir& dir, const ConnectionSettings& s)
-{
-    const QString path = dir.filePath("verolita.ini");
-    {
-        QSettings ini(path, QSettings::IniFormat);
-        ini.beginGroup("Connection");
-        ini.setValue("HostName", QString::fromStdString(s.HostName));
-        ini.setValue("Port", s.Port);
-        ini.setValue("Database", QString::fromStdString(s.Database));
-        ini.setValue("User", QString::fromStdString(s.User));
-        ini.setValue("Password", QString::fromStdString(s.Password));
-    }
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return path;
-}
 
 TForm1* shownForm()
 {
@@ -35,11 +18,6 @@ TForm1* shownForm()
     return nullptr;
 }
 
-bool isDisconnection(const LogEntry& e)
-{
-    return e.message.rfind("disconnection:", 0) == 0;
-}
-
 } // namespace
 
 using ProgramTest = UiTest;
@@ -48,7 +26,7 @@ TEST_F(ProgramTest, NormalCloseClosesQueriesBeforeTheConnectionAndReturnsZero)
 {
     seedRows();
     const QTemporaryDir dir;
-    const QString ini = writeIni(dir, clusterSettings());
+    const QString ini = writeSettingsFile(dir, clusterSettings());
 
     // Closes the window once the first tick has loaded the submissions.
     bool sawBothLists = false;
@@ -68,9 +46,7 @@ TEST_F(ProgramTest, NormalCloseClosesQueriesBeforeTheConnectionAndReturnsZero)
     EXPECT_EQ(shownForm(), nullptr);
 
     const std::string user = cluster().loginUser();
-    ASSERT_TRUE(cluster().log().waitFor(m, [](const std::vector<LogEntry>& entries) {
-        return std::any_of(entries.begin(), entries.end(), isDisconnection);
-    }));
+    ASSERT_TRUE(cluster().log().waitForDisconnection(m));
     const std::vector<Sent> sent = sentSince(m);
     std::vector<std::string> deallocated;
     for (const std::string& step : steps(sent)) {
@@ -103,24 +79,18 @@ TEST_F(ProgramTest, FailedStartShowsTheFatalBoxWithoutAWindowAndReturnsOne)
         const char* fatal;
     } rows[] = {
         {"server unreachable",
-         [](const QTemporaryDir& dir) {
+         [this](const QTemporaryDir& dir) {
              ConnectionSettings s = clusterSettings();
              s.Port = freeLoopbackPort();
-             return writeIni(dir, s);
+             return writeSettingsFile(dir, s);
          },
          "SqlError: SQL Error: "},
         {"port out of range",
-         [](const QTemporaryDir& dir) {
-             const QString path = dir.filePath("bad.ini");
-             QFile file(path);
-             file.open(QIODevice::WriteOnly);
-             file.write("[Connection]\nPort=70000\n");
-             return path;
-         },
+         [](const QTemporaryDir& dir) { return writeSettingsFile(dir, "[Connection]\nPort=70000\n"); },
          "SettingsError: Invalid Port \"70000\""},
         {"bad view setting",
-         [](const QTemporaryDir& dir) {
-             const QString path = writeIni(dir, clusterSettings());
+         [this](const QTemporaryDir& dir) {
+             const QString path = writeSettingsFile(dir, clusterSettings());
              QFile file(path);
              file.open(QIODevice::Append);
              file.write("[View]\nRefreshSeconds=x\n");

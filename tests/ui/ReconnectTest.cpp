@@ -2,30 +2,20 @@
 
 #include <QTest>
 
-// The server goes away under a loaded window: owns its cluster, since it stops it.
-class ReconnectTest : public UiTest {
+// The server goes away under a loaded window.
+class ReconnectTest : public OwnClusterTest<UiTest> {
 protected:
     void SetUp() override
     {
-        own.start();
-        own.resetDatabase();
-        own.superuserExec("INSERT INTO tovra_2007_nav_szamla_kuldes (kod) VALUES (1), (2);"
-                          "INSERT INTO tovra_2007_nav_hiba (kod, hiba) VALUES (7, 'hét'), (8, 'nyolc');");
+        UiTest::SetUp();
+        sql("INSERT INTO tovra_2007_nav_szamla_kuldes (kod) VALUES (1), (2);"
+            "INSERT INTO tovra_2007_nav_hiba (kod, hiba) VALUES (7, 'hét'), (8, 'nyolc');");
     }
-
-    ConnectionSettings ownSettings() const
-    {
-        ConnectionSettings s = clusterSettings();
-        s.Port = own.port();
-        return s;
-    }
-
-    TestCluster own;
 };
 
 TEST_F(ReconnectTest, MoveAfterTheServerWentAwayClosesBothListsAndTheTimerBringsThemBack)
 {
-    auto form = makeForm(ownSettings());
+    auto form = makeForm();
     form->show();
     form->onTick();
     ASSERT_TRUE(form->ZQuery1.Active());

@@ -1,9 +1,10 @@
 #include "AppTitle.h"
 #include "ErrorBoxes.h"
 #include "Settings.h"
+#include "SettingsFiles.h"
+#include "Thrown.h"
 #include "ViewSettings.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -57,18 +58,6 @@ TEST(ApplicationTitle, FromTheProgramFileName)
 
 namespace {
 
-QString writeFile(const QTemporaryDir& dir, const QByteArray& text, QFileDevice::Permissions permissions)
-{
-    const QString path = dir.filePath("verolita.ini");
-    QFile file(path);
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(text);
-    file.close();
-    QFile::setPermissions(path, permissions);
-    return path;
-}
-
-const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 const QFileDevice::Permissions worldReadable = ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
 } // namespace
@@ -87,7 +76,7 @@ TEST(SettingsFile, MissingFileGivesTheDefaults)
 TEST(SettingsFile, ValuesAreReadWithQSettingsEscapes)
 {
     const QTemporaryDir dir;
-    const QString path = writeFile(dir,
+    const QString path = writeSettingsFile(dir,
                                    "[Connection]\nHostName=db.example\nPort=15432\nDatabase=\"Adatok, 2024\"\n"
                                    "User=Szab\\xf3\nPassword=\"pa\\\\ss'wo;rd\"\n",
                                    ownerOnly);
@@ -116,21 +105,17 @@ TEST(SettingsFile, InvalidSettingsFailTheStartWithAClearMessage)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const QTemporaryDir dir;
-        try {
-            loadSettings(writeFile(dir, row.text, row.permissions));
-            ADD_FAILURE() << "accepted";
-        } catch (const SettingsError& e) {
-            const std::string message = e.what();
-            EXPECT_NE(message.find(row.message), std::string::npos) << message;
-            EXPECT_EQ(message.find("Titok123"), std::string::npos) << "the password is shown";
-        }
+        const std::string message =
+            thrownText<SettingsError>([&] { loadSettings(writeSettingsFile(dir, row.text, row.permissions)); });
+        EXPECT_NE(message.find(row.message), std::string::npos) << message;
+        EXPECT_EQ(message.find("Titok123"), std::string::npos) << "the password is shown";
     }
 }
 
 TEST(SettingsFile, PasswordlessFileMayBeReadableByOthers)
 {
     const QTemporaryDir dir;
-    EXPECT_EQ(loadSettings(writeFile(dir, "[Connection]\nPort=6543\n", worldReadable)).Port, 6543);
+    EXPECT_EQ(loadSettings(writeSettingsFile(dir, "[Connection]\nPort=6543\n", worldReadable)).Port, 6543);
 }
 
 TEST(SettingsFile, AFolderInPlaceOfTheFileCannotBeRead)
@@ -156,7 +141,7 @@ TEST(ViewSettingsFile, ValuesAndDefaults)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const QTemporaryDir dir;
-        const ViewSettings v = loadViewSettings(writeFile(dir, row.text, ownerOnly));
+        const ViewSettings v = loadViewSettings(writeSettingsFile(dir, row.text));
         EXPECT_EQ(v.Extras, row.expected.Extras);
         EXPECT_EQ(v.DecodedResponse, row.expected.DecodedResponse);
         EXPECT_EQ(v.StatusMarks, row.expected.StatusMarks);
@@ -189,13 +174,8 @@ TEST(ViewSettingsFile, BadValuesNameTheKeyTheValueAndTheFile)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line.constData());
         const QTemporaryDir dir;
-        const QString path = writeFile(dir, "[View]\n" + row.line + "\n", ownerOnly);
-        try {
-            loadViewSettings(path);
-            ADD_FAILURE() << "accepted";
-        } catch (const SettingsError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind(row.message + path.toStdString() + ": expected ", 0), 0u)
-                << e.what();
-        }
+        const QString path = writeSettingsFile(dir, "[View]\n" + row.line + "\n");
+        const std::string message = thrownText<SettingsError>([&] { loadViewSettings(path); });
+        EXPECT_EQ(message.rfind(row.message + path.toStdString() + ": expected ", 0), 0u) << message;
     }
 }

@@ -1,6 +1,7 @@
 #include "UiTest.h"
 
 #include "DbError.h"
+#include "Thrown.h"
 
 #include <QTest>
 
@@ -45,10 +46,10 @@ TEST_F(StartUpTest, FailedBuildRaisesAndClosesWhatWasOpened)
         const char* message;
     } rows[] = {
         {"server unreachable", [](ConnectionSettings& s) { s.Port = freeLoopbackPort(); }, "SQL Error: "},
-        {"error-log table missing", [](ConnectionSettings&) { sql("DROP TABLE tovra_2007_nav_hiba"); },
+        {"error-log table missing", [this](ConnectionSettings&) { sql("DROP TABLE tovra_2007_nav_hiba"); },
          "SQL Error: ERROR:  relation \"tovra_2007_nav_hiba\" does not exist"},
         {"first error text not loadable",
-         [](ConnectionSettings&) {
+         [this](ConnectionSettings&) {
              sql("INSERT INTO tovra_2007_nav_hiba (kod, hiba) VALUES (1, 'x');"
                  "ALTER TABLE tovra_2007_nav_hiba ALTER COLUMN hiba TYPE text");
          },
@@ -60,22 +61,11 @@ TEST_F(StartUpTest, FailedBuildRaisesAndClosesWhatWasOpened)
         ConnectionSettings settings = clusterSettings();
         row.spoil(settings);
         const auto m = mark();
-        try {
-            makeForm(settings);
-            ADD_FAILURE() << "the window was built";
-        } catch (const DbError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind(row.message, 0), 0u) << e.what();
-        }
+        const std::string message = thrownText<DbError>([&] { makeForm(settings); });
+        EXPECT_EQ(message.rfind(row.message, 0), 0u) << message;
         const auto sessions = sessionsOf(cluster().log().since(m), cluster().loginUser());
-        for (int pid : sessions) {
-            EXPECT_TRUE(cluster().log().waitFor(m, [pid](const std::vector<LogEntry>& entries) {
-                for (const LogEntry& e : entries) {
-                    if (e.pid == pid && e.message.rfind("disconnection:", 0) == 0)
-                        return true;
-                }
-                return false;
-            })) << "the session opened while building was not closed";
-        }
+        for (int pid : sessions)
+            EXPECT_TRUE(cluster().log().waitForDisconnection(m, pid)) << "the session opened while building was not closed";
     }
 }
 

@@ -2,16 +2,14 @@
 #pragma once
 
 #include "AppSeams.h"
+#include "ClusterTest.h"
 #include "FakeClock.h"
-#include "Settings.h"
-#include "TestCluster.h"
 #include "Unit1.h"
 
 #include <QStringList>
 #include <QTest>
 #include <QTemporaryDir>
 #include <functional>
-#include <gtest/gtest.h>
 #include <memory>
 
 // Keeps what would have been shown. `whileOpen` runs as if during the box's own loop.
@@ -39,31 +37,10 @@ struct TestSeams {
     AppSeams seams{boxes, check};
 };
 
-class UiTest : public ::testing::Test {
+class UiTest : public ClusterTest {
 protected:
-    void SetUp() override { cluster().resetDatabase(); }
-
-    static TestCluster& cluster() { return sharedCluster(); }
-    static void sql(const std::string& statements) { cluster().superuserExec(statements); }
-    static StatementLog::Mark mark() { return cluster().log().mark(); }
-    // What the program's sessions sent since `m`.
-    static std::vector<Sent> sentSince(StatementLog::Mark m)
-    {
-        return sentBy(cluster().log().since(m), cluster().loginUser());
-    }
-
-    static ConnectionSettings clusterSettings()
-    {
-        ConnectionSettings s;
-        s.HostName = cluster().host();
-        s.Port = cluster().port();
-        s.Database = cluster().database();
-        s.User = cluster().loginUser();
-        s.Password = cluster().loginPassword();
-        return s;
-    }
-
-    std::unique_ptr<TForm1> makeForm(const ConnectionSettings& settings = clusterSettings())
+    std::unique_ptr<TForm1> makeForm() { return makeForm(clusterSettings()); }
+    std::unique_ptr<TForm1> makeForm(const ConnectionSettings& settings)
     {
         return std::make_unique<TForm1>(settings, seams.seams);
     }
@@ -80,7 +57,7 @@ protected:
     }
 
     // A few submissions, clients and error-log entries with texts.
-    static void seedRows()
+    void seedRows()
     {
         sql("INSERT INTO tovra_2007_kliens_info (adoszam, nev) VALUES ('12345678-2-41', 'Kovács és Társa Kft.');"
             "INSERT INTO tovra_2007_nav_szamla_kuldes (kod, adoszam, letrejott_datum, letrejott_ido, query_timestamp,"

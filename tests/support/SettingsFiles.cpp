@@ -1,0 +1,33 @@
+#include "SettingsFiles.h"
+
+#include "Settings.h"
+
+#include <QFile>
+#include <QSettings>
+
+QString writeSettingsFile(const QTemporaryDir& dir, const QByteArray& text, QFileDevice::Permissions permissions)
+{
+    const QString path = dir.filePath("verolita.ini");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(text);
+    file.close();
+    QFile::setPermissions(path, permissions);
+    return path;
+}
+
+QString writeSettingsFile(const QTemporaryDir& dir, const ConnectionSettings& s)
+{
+    const QString path = dir.filePath("verolita.ini");
+    {
+        QSettings ini(path, QSettings::IniFormat);
+        ini.beginGroup("Connection");
+        ini.setValue("HostName", QString::fromStdString(s.HostName));
+        ini.setValue("Port", s.Port);
+        ini.setValue("Database", QString::fromStdString(s.Database));
+        ini.setValue("User", QString::fromStdString(s.User));
+        ini.setValue("Password", QString::fromStdString(s.Password));
+    }
+    QFile::setPermissions(path, ownerOnly);
+    return path;
+}
