@@ -49,6 +49,10 @@ QString cellText(const TField& field, int row, const DisplayFormats& formats)
 {
     if (field.isNullAt(row))
         return {};
+    if (field.beyondCalendarAt(row)) {
+        const std::string_view text = field.textAt(row);
+        return bytesText(QByteArrayView(text.data(), qsizetype(text.size())));
+    }
     switch (field.kind()) {
     case FieldKind::Integer:
         return QString::number(field.integerAt(row));

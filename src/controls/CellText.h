@@ -14,5 +14,6 @@ struct DisplayFormats {
     static DisplayFormats fromSystem();
 };
 
-// Empty for NULL; integers in plain digits; a date-time at midnight shows its date alone.
+// Empty for NULL; integers in plain digits; a date-time at midnight shows its date alone; a
+// date beyond the calendar (infinity, a year above 9999) as the server wrote it.
 QString cellText(const TField& field, int row, const DisplayFormats& formats);

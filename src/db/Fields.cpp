@@ -124,6 +124,17 @@ void toDateTime(std::string_view text, QDate& date, QTime& time)
     time = readTime(text);
 }
 
+// `infinity`, `-infinity` or a year of five digits or more: no day that the readers can hold.
+bool beyondCalendar(std::string_view text)
+{
+    if (text == "infinity" || text == "-infinity")
+        return true;
+    size_t yearDigits = 0;
+    while (yearDigits < text.size() && text[yearDigits] >= '0' && text[yearDigits] <= '9')
+        ++yearDigits;
+    return yearDigits > 4 && yearDigits < text.size() && text[yearDigits] == '-';
+}
+
 // At most `chars` characters of the given libpq encoding, never cut inside one.
 std::string_view cutToChars(std::string_view text, int chars, int encoding)
 {
@@ -324,6 +335,12 @@ QTime TField::timeAt(int row) const
     QTime time;
     toDateTime(rawAt(row), date, time);
     return m_kind == FieldKind::Date || !time.isValid() ? QTime(0, 0) : time;
+}
+
+bool TField::beyondCalendarAt(int row) const
+{
+    return (m_kind == FieldKind::Date || m_kind == FieldKind::Time || m_kind == FieldKind::DateTime)
+        && !isNullAt(row) && beyondCalendar(rawAt(row));
 }
 
 bool TField::IsNull() const { return isNullAt(currentRow()); }

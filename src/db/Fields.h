@@ -61,6 +61,9 @@ public:
     QByteArray bytesAt(int row) const;      // text of any kind; bytea decoded
     QDate dateAt(int row) const;            // day zero when there is none
     QTime timeAt(int row) const;            // midnight when there is none
+    // A date or time value that names no day the readers can hold (infinity, a year above
+    // 9999): it reads as day zero, so lists show the server's text (textAt) instead.
+    bool beyondCalendarAt(int row) const;
 
     // Finds this field's column in a fresh result; raises when absent or of another kind.
     void bind(const PGresult* result);

@@ -112,6 +112,26 @@ TEST_F(ListsTest, CellTexts)
     }
 }
 
+TEST_F(ListsTest, DatesBeyondTheCalendarShowTheServersTextNotDayZero)
+{
+    sql("INSERT INTO tovra_2007_nav_szamla_kuldes (kod, letrejott_datum, query_timestamp) VALUES"
+        " (1, 'infinity', '-infinity'), (2, '-infinity', 'infinity'),"
+        " (3, '10000-01-01', '12345-06-07 08:09:10'), (4, '9999-12-31', '0001-01-01 00:00:01')");
+    auto form = makeForm();
+    form->onTick();
+    QueryTableModel& model = form->DBGrid1.tableModel();
+    model.setFormats({"yyyy.MM.dd", "H:mm:ss"});
+    const char* expected[][2] = {{"infinity", "-infinity"},
+                                 {"-infinity", "infinity"},
+                                 {"10000-01-01", "12345-06-07 08:09:10"},
+                                 {"9999.12.31", "0001.01.01 0:00:01"}};
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(model.index(row, 3).data().toString().toStdString(), expected[row][0]);
+        EXPECT_EQ(model.index(row, 7).data().toString().toStdString(), expected[row][1]);
+    }
+}
+
 TEST_F(ListsTest, TimesShowWholeSecondsWithoutTimeZoneInTheSystemFormat)
 {
     seedRows();
