@@ -13,12 +13,15 @@ void WaitCursor::restore()
     QApplication::restoreOverrideCursor();
 }
 
+ConnectionLog programConnectionLog()
+{
+    return ConnectionLog(ConnectionLog::defaultFolder(QCoreApplication::applicationFilePath()),
+                         QStringLiteral("ZConnection1_debug.txt"));
+}
+
 ProgramSeams::ProgramSeams(const QString& title)
     : m_boxes(title, QFileInfo(QCoreApplication::applicationFilePath()).fileName()),
-      m_check(m_clock,
-              ConnectionLog(ConnectionLog::defaultFolder(QCoreApplication::applicationFilePath()),
-                            QStringLiteral("ZConnection1_debug.txt")),
-              &m_cursor),
+      m_check(m_clock, programConnectionLog(), &m_cursor),
       m_seams{m_boxes, m_check}
 {
 }

@@ -23,6 +23,10 @@ public:
     void restore() override;
 };
 
+// The connection check's log of a real run, in a folder named after the program file in the
+// user's temporary folder.
+ConnectionLog programConnectionLog();
+
 // The seams of a real run: system clock, message boxes, the log beside the program's name.
 class ProgramSeams {
 public:

@@ -1,11 +1,13 @@
 #include "Program.h"
 
 #include "AppSeams.h"
+#include "CommandLine.h"
 #include "Settings.h"
 #include "Unit1.h"
 #include "ViewSettings.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <optional>
 
 int runProgram(AppSeams& seams, const QString& settingsFile)
@@ -14,6 +16,8 @@ int runProgram(AppSeams& seams, const QString& settingsFile)
     try {
         form.emplace(loadSettings(settingsFile), seams, loadViewSettings(settingsFile));
     } catch (const std::exception& e) {
+        // For whoever set the program up: which settings the failed start used.
+        std::fprintf(stderr, "%s\n", qPrintable(settingsSourceLine(settingsFile)));
         seams.boxes.showFatal(kindOf(e), messageOf(e));
         return 1;
     }

@@ -2,6 +2,7 @@
 #include "AppSeams.h"
 #include "AppTitle.h"
 #include "Application.h"
+#include "CommandLine.h"
 #include "Program.h"
 #include "Settings.h"
 #include "TerminationSignals.h"
@@ -10,11 +11,14 @@
 
 int main(int argc, char* argv[])
 {
+    if (const auto answered = answerCommandLine(argc, argv))
+        return *answered;
     Application app(argc, argv);
     Q_INIT_RESOURCE(verolita); // the icon lives in a static library
     const QString title = applicationTitle(QCoreApplication::applicationFilePath());
     QApplication::setApplicationName(title);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/verolita.png")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("verolita")); // the menu entry's icon on Wayland
     const TerminationSignals quitOnSessionEnd;
 
     ProgramSeams seams(title);

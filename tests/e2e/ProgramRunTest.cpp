@@ -1,4 +1,5 @@
-// The real program on a virtual X display, against the test cluster.
+// The real program on a virtual X display, against the test cluster. VEROLITA_BINARY in the
+// environment runs another build of it, such as the one a package installed.
 #include "ClusterTest.h"
 #include "SettingsFiles.h"
 
@@ -48,6 +49,12 @@ private:
     QString m_name;
 };
 
+QString programPath()
+{
+    const QString fromEnvironment = qEnvironmentVariable("VEROLITA_BINARY");
+    return fromEnvironment.isEmpty() ? QStringLiteral(VEROLITA_BINARY) : fromEnvironment;
+}
+
 bool ran(const std::vector<Sent>& sent, const char* part, const char* parameters = "")
 {
     return std::any_of(sent.begin(), sent.end(), [&](const Sent& s) {
@@ -91,7 +98,7 @@ protected:
     {
         program.setProcessEnvironment(environment(writeSettings(port)));
         program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(VEROLITA_BINARY, QStringList());
+        program.start(programPath(), QStringList());
         ASSERT_TRUE(program.waitForStarted(10000));
     }
 
@@ -179,4 +186,77 @@ TEST_F(ProgramRunTest, UnreachableServerShowsTheFatalBoxOnlyAndExitsOne)
     EXPECT_FALSE(windowExists("Verolita", 500));
     EXPECT_EQ(runTool(XCLOSE_BINARY, {"Application Error"}), 0);
     EXPECT_EQ(waitForExit(), 1);
+}
+
+TEST_F(ProgramRunTest, FailedStartNamesTheSettingsItUsedOnStandardErrorOnly)
+{
+    const QString written = writeSettings(freeLoopbackPort());
+    const QString lookedFor = temp.filePath("config/verolita/verolita.ini");
+    struct Row {
+        const char* name;
+        QString settings; // VEROLITA_CONFIG; empty: the default place under XDG_CONFIG_HOME
+        QString line;
+    } rows[] = {
+        {"a file", written, "verolita: a beállítások innen: " + written},
+        {"no file", QString(),
+         "verolita: nincs beállítófájl; keresett hely: " + lookedFor},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QProcessEnvironment env = environment(row.settings);
+        if (row.settings.isEmpty())
+            env.remove("VEROLITA_CONFIG");
+        env.insert("XDG_CONFIG_HOME", temp.filePath("config"));
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.start(programPath(), QStringList());
+        ASSERT_TRUE(windowExists("Application Error", 20000));
+        EXPECT_EQ(runTool(XCLOSE_BINARY, {"Application Error"}), 0);
+        ASSERT_TRUE(run.waitForFinished(30000));
+        EXPECT_EQ(run.exitCode(), 1);
+
+        const QStringList lines = QString::fromLocal8Bit(run.readAllStandardError()).split(u'\n');
+        EXPECT_EQ(lines.count(row.line), 1) << lines.join(u'\n').toStdString();
+        EXPECT_FALSE(lines.join(u'\n').contains(QString::fromStdString(cluster().loginPassword())));
+        EXPECT_EQ(run.readAllStandardOutput().toStdString(), "");
+        // No check ran, so the connection log got nothing.
+        EXPECT_FALSE(QFile::exists(temp.filePath("verolita.TMP/ZConnection1_debug.txt")));
+    }
+}
+
+TEST_F(ProgramRunTest, HelpAndVersionAnswerWithoutADisplay)
+{
+    const QString settings = temp.filePath("elsewhere.ini");
+    struct Row {
+        const char* argument;
+        QStringList expected; // the lines that must be there; a single line is the whole answer
+    } rows[] = {
+        {"--version", {QStringLiteral("verolita " VEROLITA_VERSION)}},
+        {"--help",
+         {"Használat: verolita [--help | --version]", "Beállítófájl: " + settings + " (nem létezik)",
+          "Kapcsolatnapló: " + temp.filePath("verolita.TMP/ZConnection1_debug.txt")}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.argument);
+        QProcessEnvironment env = environment(settings);
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY"); // a window's application object could not start now
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.start(programPath(), {"-style", "fusion", row.argument});
+        ASSERT_TRUE(run.waitForFinished(10000));
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode(), 0);
+        EXPECT_EQ(run.readAllStandardError().toStdString(), "");
+        const QStringList lines = QString::fromLocal8Bit(run.readAllStandardOutput()).split(u'\n');
+        if (row.expected.size() == 1) {
+            EXPECT_EQ(lines.join(u'|').toStdString(), (row.expected.front() + u'|').toStdString());
+        }
+        for (const QString& line : row.expected)
+            EXPECT_TRUE(lines.contains(line)) << line.toStdString() << " missing in:\n" << lines.join(u'\n').toStdString();
+        if (row.expected.size() > 1) {
+            for (const char* variable : {"VEROLITA_CONFIG", "XDG_CONFIG_HOME", "TMPDIR", "LC_TIME", "PGPASSFILE"})
+                EXPECT_TRUE(lines.join(u'\n').contains(QLatin1String("  ") + variable)) << variable;
+        }
+    }
 }
