@@ -1,0 +1,25 @@
+// The example settings file that the package installs and the manual lists: read as it is, it
+// gives every default.
+#include "Settings.h"
+#include "ViewSettings.h"
+
+#include <gtest/gtest.h>
+
+TEST(ExampleSettings, ReadAsItIsItGivesEveryDefault)
+{
+    const ConnectionSettings connection = loadSettings(VEROLITA_EXAMPLE_SETTINGS);
+    const ConnectionSettings connectionDefaults;
+    EXPECT_EQ(connection.HostName, connectionDefaults.HostName);
+    EXPECT_EQ(connection.Port, connectionDefaults.Port);
+    EXPECT_EQ(connection.Database, connectionDefaults.Database);
+    EXPECT_EQ(connection.User, connectionDefaults.User);
+    EXPECT_EQ(connection.Password, connectionDefaults.Password);
+
+    const ViewSettings view = loadViewSettings(VEROLITA_EXAMPLE_SETTINGS);
+    const ViewSettings viewDefaults;
+    EXPECT_EQ(view.Extras, viewDefaults.Extras);
+    EXPECT_EQ(view.DecodedResponse, viewDefaults.DecodedResponse);
+    EXPECT_EQ(view.StatusMarks, viewDefaults.StatusMarks);
+    EXPECT_EQ(view.PendingMinutes, viewDefaults.PendingMinutes);
+    EXPECT_EQ(view.RefreshSeconds, viewDefaults.RefreshSeconds);
+}
