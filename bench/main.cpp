@@ -1,6 +1,7 @@
 // Starts a throwaway cluster, fills it, and times opening the submissions list against
 // raw libpq. Takes Google Benchmark's flags and --rows=N (default a million).
 #include "BenchData.h"
+#include "DecodeBenchmarks.h"
 #include "OpenBenchmarks.h"
 #include "RatioReporter.h"
 #include "TestCluster.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv)
 
         OpenBenchmarks benchmarks(cluster);
         benchmarks.registerAll();
+        registerDecodeBenchmarks();
         RatioReporter reporter(isatty(STDOUT_FILENO) ? RatioReporter::OO_Color : RatioReporter::OO_None);
         benchmark::RunSpecifiedBenchmarks(&reporter);
         reporter.printSummary(std::cout);

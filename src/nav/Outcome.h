@@ -1,0 +1,42 @@
+// What an answer means for the staff: the rules from status and messages to an outcome.
+#pragma once
+
+#include "StatusAnswer.h"
+
+#include <QString>
+#include <QStringView>
+#include <vector>
+
+namespace nav {
+
+enum class Outcome {
+    Success,             // DONE without a message
+    SuccessWithWarnings, // DONE with WARN or INFO
+    Rejected,            // ABORTED, or a blocking message
+    Pending,             // RECEIVED, PROCESSING or SAVED
+    UnknownTransaction,  // accepted query, no invoice in it
+    BadQuery,            // the service refused the query
+    NoAnswer,            // nothing stored, or not a status answer
+};
+
+// The outcome in the words of the authority's own interface.
+QString outcomeWord(Outcome outcome);
+
+Outcome outcomeOf(const ProcessingResult& result);
+Outcome outcomeOf(const StatusAnswer& answer);
+
+// The five invoice states of an answer.
+bool isInvoiceStatus(QStringView code);
+// Its Hungarian word; an unknown code as it is.
+QString invoiceStatusWord(QStringView code);
+
+// What the list's `invoice_status` alone tells.
+enum class StatusMark { None, Done, Aborted, Pending };
+StatusMark statusMarkOf(QStringView invoiceStatus);
+
+// Messages in the order to read them: technical CRITICAL and ERROR, business ERROR, WARN, INFO.
+std::vector<ValidationMessage> inReadingOrder(std::vector<ValidationMessage> messages);
+// A message that stops the invoice.
+bool isBlocking(const ValidationMessage& message);
+
+} // namespace nav
