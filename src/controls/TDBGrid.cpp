@@ -6,9 +6,11 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QWheelEvent>
 
 namespace {
@@ -16,40 +18,77 @@ namespace {
 const int closedColumnWidth = 64;
 const int indicatorWidth = 11;
 
+} // namespace
+
 // The narrow column left of the rows; it marks the query's current row with a triangle.
-class IndicatorHeader : public QHeaderView {
+// It paints only the rows in view: QHeaderView's own paint resizes and clears a bit array
+// of two bits per row on every paint, which a million rows make felt.
+class TDBGrid::IndicatorHeader : public QHeaderView {
 public:
     IndicatorHeader(QueryTableModel& model, QWidget* parent) : QHeaderView(Qt::Vertical, parent), m_model(model) {}
 
+    TDBGrid::RowMarks rowMarks;
+
 protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (count() == 0)
+            return;
+        QPainter painter(viewport());
+        const QRect area = event->rect();
+        const int first = qMax(0, visualIndexAt(area.top()));
+        int last = visualIndexAt(area.bottom());
+        if (last < 0)
+            last = count() - 1;
+        QRect section;
+        for (int row = first; row <= last; ++row) {
+            section = QRect(0, sectionViewportPosition(row), viewport()->width(), sectionSize(row));
+            painter.save();
+            paintSection(&painter, section, row);
+            painter.restore();
+        }
+        if (section.bottom() < area.bottom()) {
+            QStyleOption below;
+            below.initFrom(this);
+            below.state &= ~QStyle::State_Horizontal;
+            below.rect = QRect(0, section.bottom() + 1, viewport()->width(), viewport()->height() - section.bottom() - 1);
+            style()->drawControl(QStyle::CE_HeaderEmptyArea, &below, &painter, this);
+        }
+    }
+
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
     {
         QHeaderView::paintSection(painter, rect, logicalIndex);
-        if (logicalIndex != m_model.currentRow())
-            return;
+        painter->save();
+        painter->setClipRect(rect); // the style leaves an empty clip behind
+        if (rowMarks)
+            rowMarks(*painter, rect, logicalIndex);
+        if (logicalIndex == m_model.currentRow())
+            paintCurrentMark(*painter, rect);
+        painter->restore();
+    }
+
+private:
+    void paintCurrentMark(QPainter& painter, const QRect& rect) const
+    {
         const int half = qMin(rect.width(), rect.height()) / 4;
         const QPoint centre = rect.center();
         QPolygon triangle;
         triangle << QPoint(centre.x() - half / 2, centre.y() - half) << QPoint(centre.x() - half / 2, centre.y() + half)
                  << QPoint(centre.x() + half / 2 + 1, centre.y());
-        painter->save();
-        painter->setClipRect(rect); // the style leaves an empty clip behind
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(palette().color(QPalette::WindowText));
-        painter->drawPolygon(triangle);
-        painter->restore();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(QPalette::WindowText));
+        painter.drawPolygon(triangle);
     }
 
-private:
     QueryTableModel& m_model;
 };
 
-} // namespace
-
-TDBGrid::TDBGrid(QWidget* parent, ErrorBoxes& boxes) : QTableView(parent), m_boxes(boxes)
+TDBGrid::TDBGrid(QWidget* parent, ErrorBoxes& boxes)
+    : QTableView(parent), m_boxes(boxes), m_indicator(new IndicatorHeader(m_model, this))
 {
     setFont(metrics::cellFont());
-    setVerticalHeader(new IndicatorHeader(m_model, this));
+    setVerticalHeader(m_indicator);
     setModel(&m_model);
 
     setEditTriggers(NoEditTriggers);
@@ -110,6 +149,12 @@ void TDBGrid::setDataSource(TDataSource* source)
     if (m_source)
         m_source->link(this);
     m_model.setQuery(m_source ? &m_source->DataSet() : nullptr);
+}
+
+void TDBGrid::setRowMarks(RowMarks marks)
+{
+    m_indicator->rowMarks = std::move(marks);
+    m_indicator->viewport()->update();
 }
 
 void TDBGrid::dataSourceDestroyed()

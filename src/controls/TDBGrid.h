@@ -6,7 +6,10 @@
 
 #include <QTableView>
 
+#include <functional>
+
 class ErrorBoxes;
+class QPainter;
 
 class TDBGrid : public QTableView, private DataLink {
     Q_OBJECT
@@ -21,6 +24,11 @@ public:
     // Moves the current row by `distance` rows, within the rows there are.
     void moveCurrentRow(int distance);
 
+    // Draws a mark of its own into the indicator cell `rect` of the model's `row`; called
+    // for the rows in view only, before the current-row mark. An empty one draws nothing.
+    using RowMarks = std::function<void(QPainter& painter, const QRect& rect, int row)>;
+    void setRowMarks(RowMarks marks);
+
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -29,6 +37,8 @@ protected:
     void keyboardSearch(const QString& search) override;
 
 private:
+    class IndicatorHeader;
+
     void dataSourceDestroyed() override;
     void layOutColumns();
     void showQueryRow(int row);
@@ -37,6 +47,7 @@ private:
 
     ErrorBoxes& m_boxes;
     QueryTableModel m_model;
+    IndicatorHeader* m_indicator;
     TDataSource* m_source = nullptr;
     bool m_syncing = false; // the view follows the query: no move goes back to it
     int m_wheelRest = 0;

@@ -4,9 +4,12 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+
+#include <set>
 
 namespace {
 
@@ -223,6 +226,34 @@ TEST_F(ListsTest, IndicatorMarksTheCurrentRowOnly)
     form->DBGrid1.setCurrentIndex(form->DBGrid1.model()->index(1, 0));
     EXPECT_FALSE(marked(form->DBGrid1, 0));
     EXPECT_TRUE(marked(form->DBGrid1, 1));
+}
+
+TEST_F(ListsTest, RowMarksAreDrawnForTheRowsInViewOnly)
+{
+    sql("INSERT INTO tovra_2007_nav_hiba (kod, hiba) SELECT n, 'hiba ' || n FROM generate_series(1, 5000) n");
+    auto form = makeForm();
+    form->show();
+    form->PageControl1.setCurrentIndex(1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    TDBGrid& grid = form->DBGrid2;
+    std::set<int> asked;
+    grid.setRowMarks([&](QPainter& painter, const QRect& rect, int row) {
+        asked.insert(row);
+        if (row == 2)
+            painter.fillRect(rect, Qt::black);
+    });
+    EXPECT_TRUE(marked(grid, 2));
+    EXPECT_FALSE(marked(grid, 3));
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(*asked.begin(), 0);
+    EXPECT_EQ(*asked.rbegin(), grid.rowAt(grid.viewport()->height() - 1));
+
+    asked.clear();
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    grid.verticalHeader()->viewport()->grab();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(*asked.rbegin(), 4999);
+    EXPECT_GE(*asked.begin(), grid.rowAt(0));
 }
 
 TEST_F(ListsTest, ThumbDraggedAwayTakesTheCurrentRowAlongOnRelease)
