@@ -135,10 +135,21 @@ bool beyondCalendar(std::string_view text)
     return yearDigits > 4 && yearDigits < text.size() && text[yearDigits] == '-';
 }
 
-// At most `chars` characters of the given libpq encoding, never cut inside one.
+// At most `chars` (> 0) characters of the given libpq encoding, never cut inside one.
 std::string_view cutToChars(std::string_view text, int chars, int encoding)
 {
+    if (text.size() <= size_t(chars))
+        return text; // no character is shorter than a byte
+    static const int utf8 = pg_char_to_encoding("UTF8");
     size_t pos = 0;
+    if (encoding == utf8) {
+        // The server sends valid UTF-8, so every byte that is not a continuation byte starts a character.
+        for (int n = 0; pos < text.size(); ++pos) {
+            if ((static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80 && n++ == chars)
+                break;
+        }
+        return text.substr(0, pos);
+    }
     for (int n = 0; n < chars && pos < text.size(); ++n)
         pos += std::max(1, PQmblen(text.data() + pos, encoding));
     return text.substr(0, std::min(pos, text.size()));
@@ -253,37 +264,45 @@ int TField::DisplayWidth() const
 
 void TField::bind(const PGresult* result)
 {
-    m_column = -1;
+    unbind();
+    int column = -1;
     const int count = PQnfields(result);
-    for (int i = 0; i < count && m_column < 0; ++i) {
+    for (int i = 0; i < count && column < 0; ++i) {
         if (sameName(PQfname(result, i), m_fieldName))
-            m_column = i;
+            column = i;
     }
-    if (m_column < 0)
+    if (column < 0)
         throw DbError(m_query.Name() + ": Field '" + m_fieldName + "' not found");
-    m_columnKind = columnKindOf(PQftype(result, m_column), PQfmod(result, m_column));
-    if (!accepts(m_kind, m_columnKind)) {
-        m_column = -1;
+    const ColumnKind columnKind = columnKindOf(PQftype(result, column), PQfmod(result, column));
+    if (!accepts(m_kind, columnKind))
         throw DbError(m_query.Name() + ": Type mismatch for field '" + m_fieldName + "', expecting: "
-                      + kindName(m_kind) + " actual: " + kindName(m_columnKind));
-    }
+                      + kindName(m_kind) + " actual: " + kindName(columnKind));
+    m_column = column;
+    m_columnKind = columnKind;
+    m_result = result;
+    m_rows = PQntuples(result);
+    m_blankPadded = PQftype(result, column) == BPCHAROID;
+    m_encoding = m_query.Connection().clientEncodingId();
+}
+
+void TField::unbind()
+{
+    m_column = -1;
+    m_columnKind = ColumnKind::String;
+    m_result = nullptr;
+    m_rows = 0;
 }
 
 int TField::currentRow() const { return m_query.RecNo(); }
 
 std::string_view TField::rawAt(int row) const
 {
-    const PGresult* res = m_query.result();
-    if (!res || m_column < 0 || row < 0 || row >= PQntuples(res))
+    if (!hasRow(row))
         return {};
-    return {PQgetvalue(res, row, m_column), size_t(PQgetlength(res, row, m_column))};
+    return {PQgetvalue(m_result, row, m_column), size_t(PQgetlength(m_result, row, m_column))};
 }
 
-bool TField::isNullAt(int row) const
-{
-    const PGresult* res = m_query.result();
-    return !res || m_column < 0 || row < 0 || row >= PQntuples(res) || PQgetisnull(res, row, m_column);
-}
+bool TField::isNullAt(int row) const { return !hasRow(row) || PQgetisnull(m_result, row, m_column); }
 
 int TField::integerAt(int row) const
 {
@@ -296,12 +315,11 @@ std::string_view TField::textAt(int row) const
     std::string_view text = rawAt(row);
     if (m_kind != FieldKind::String)
         return text;
-    const PGresult* res = m_query.result();
-    if (res && PQftype(res, m_column) == BPCHAROID) {
+    if (m_blankPadded) {
         while (!text.empty() && text.back() == ' ')
             text.remove_suffix(1);
     }
-    return cutToChars(text, m_props.Size, m_query.Connection().clientEncodingId());
+    return cutToChars(text, m_props.Size, m_encoding);
 }
 
 QByteArray TField::bytesAt(int row) const

@@ -65,11 +65,14 @@ public:
     // 9999): it reads as day zero, so lists show the server's text (textAt) instead.
     bool beyondCalendarAt(int row) const;
 
-    // Finds this field's column in a fresh result; raises when absent or of another kind.
+    // Finds this field's column in a fresh result, raises when absent or of another kind, and
+    // reads that result until unbind(), which the query calls before it frees it.
     void bind(const PGresult* result);
-    void unbind() { m_column = -1; m_columnKind = ColumnKind::String; }
+    void unbind();
 
 private:
+    // The bound result's row count is kept here: values are read by the million.
+    bool hasRow(int row) const { return unsigned(row) < unsigned(m_rows); }
     std::string_view rawAt(int row) const;
     int currentRow() const;
 
@@ -79,6 +82,10 @@ private:
     FieldProps m_props;
     int m_column = -1;
     ColumnKind m_columnKind = ColumnKind::String;
+    const PGresult* m_result = nullptr;
+    int m_rows = 0; // 0 while unbound
+    bool m_blankPadded = false;
+    int m_encoding = 0;
 };
 
 class TIntegerField : public TField {

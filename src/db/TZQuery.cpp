@@ -90,6 +90,8 @@ void TZQuery::Close()
 {
     if (!Active())
         return;
+    for (TField* field : m_fields)
+        field->unbind();
     m_result.reset();
     m_row = -1;
     notifyOpenedOrClosed();

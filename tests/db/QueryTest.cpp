@@ -157,6 +157,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "INSERT INTO tovra_2007_nav_szamla_kuldes (kod, adoszam) VALUES (1, '1')",
                  // 60 characters are 72 bytes here.
                  "nev", "Kovácsné Szőke Erzsébet és Társai Könyvelő és Adótanácsadó B"},
+        ValueRow{"name cut at 60 characters of a single-byte client encoding",
+                 "ALTER ROLE \"VarholmUser\" SET client_encoding = 'WIN1250';"
+                 "ALTER TABLE tovra_2007_kliens_info ALTER COLUMN nev TYPE varchar(100);"
+                 "INSERT INTO tovra_2007_kliens_info (adoszam, nev) VALUES ('1',"
+                 " '„Kovács és Társa” Építőipari és Kereskedelmi Korlátolt Felelősségű Társaság Győr');"
+                 "INSERT INTO tovra_2007_nav_szamla_kuldes (kod, adoszam) VALUES (1, '1')",
+                 // The quotes are bytes that continue a character in UTF-8.
+                 "nev", "\x84Kov\xe1" "cs \xe9s T\xe1rsa\x94 \xc9p\xedt\xf5ipari \xe9s Kereskedelmi Korl\xe1tolt Felel"},
         ValueRow{"name of the client record with the highest kod",
                  "INSERT INTO tovra_2007_kliens_info (kod, adoszam, nev) VALUES (5, '1', 'régi'), (9, '1', 'új'),"
                  " (7, '1', 'közép'), (12, '2', 'más');"
