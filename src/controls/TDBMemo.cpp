@@ -3,32 +3,24 @@
 #include "Fields.h"
 #include "Metrics.h"
 
-#include <QScrollBar>
 #include <new>
 
 namespace {
 
-QString withLineBreaks(QByteArray bytes)
+// The view reads UTF-8 itself; another 8-bit encoding is converted whole.
+bool localIsUtf8()
 {
-    bytes.replace("\r\n", "\n");
-    bytes.replace('\r', '\n');
-    return QString::fromLocal8Bit(bytes);
+    static const bool utf8 = QString::fromLocal8Bit("\xC3\xA9") == QString(QChar(0xE9));
+    return utf8;
 }
 
 } // namespace
 
-TDBMemo::TDBMemo(QWidget* parent, LineBreaks lineBreaks, qsizetype capacity)
-    : QPlainTextEdit(parent), m_lineBreaks(lineBreaks), m_capacity(capacity)
+TDBMemo::TDBMemo(QWidget* parent, LineBreaks, qsizetype capacity) : TextView(parent), m_capacity(capacity)
 {
     setFont(metrics::cellFont());
-    setReadOnly(true);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    setLineWrapMode(NoWrap);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setTabChangesFocus(true);
-    setUndoRedoEnabled(false);
-    setContextMenuPolicy(Qt::NoContextMenu);
+    m_closedFill.setSingleShot(true);
+    connect(&m_closedFill, &QTimer::timeout, this, [this] { load(); });
 }
 
 TDBMemo::~TDBMemo()
@@ -64,9 +56,16 @@ void TDBMemo::dataSourceDestroyed()
     clear();
 }
 
-void TDBMemo::queryOpenedOrClosed(TZQuery&)
+void TDBMemo::queryOpenedOrClosed(TZQuery& query)
 {
-    load();
+    if (query.Active()) {
+        load();
+        return;
+    }
+    // The closed query's bytes are gone. A move closes the detail and opens it again at once:
+    // the pane is filled once, with the new value, unless no open follows.
+    releaseText();
+    m_closedFill.start(0);
 }
 
 void TDBMemo::queryRowChanged(TZQuery&)
@@ -74,33 +73,31 @@ void TDBMemo::queryRowChanged(TZQuery&)
     load();
 }
 
-QString TDBMemo::valueText() const
-{
-    const TZQuery& query = m_source->DataSet();
-    if (!query.Active() || query.IsEmpty() || m_field->IsNull())
-        return {};
-    QByteArray bytes = m_field->AsBytes();
-    if (bytes.size() > m_capacity)
-        return tooLargeText();
-    return m_lineBreaks == LineBreaks::Convert ? withLineBreaks(std::move(bytes)) : QString::fromLocal8Bit(bytes);
-}
-
 void TDBMemo::load()
 {
-    QString text;
-    if (m_source) {
-        try {
-            text = valueText();
-        } catch (const std::bad_alloc&) {
-            text = tooLargeText();
-        } catch (const std::exception& e) {
-            // Called while the query changes state: the pane says what failed instead.
-            text = QString::fromLocal8Bit(e.what());
-        }
+    m_closedFill.stop();
+    if (!m_source) {
+        clear();
+        return;
     }
-    setPlainText(text);
-    // Each load starts at the beginning of the text.
-    moveCursor(QTextCursor::Start);
-    horizontalScrollBar()->setValue(0);
-    verticalScrollBar()->setValue(0);
+    try {
+        const TZQuery& query = m_source->DataSet();
+        if (!query.Active() || query.IsEmpty() || m_field->IsNull()) {
+            clear();
+            return;
+        }
+        // The bytes stay the query's own while it is open; a close lets go of them first.
+        const QByteArray bytes = m_field->AsBytesRef();
+        if (bytes.size() > m_capacity)
+            setPlainText(tooLargeText());
+        else if (localIsUtf8())
+            setUtf8(bytes);
+        else
+            setPlainText(QString::fromLocal8Bit(bytes));
+    } catch (const std::bad_alloc&) {
+        setPlainText(tooLargeText());
+    } catch (const std::exception& e) {
+        // Called while the query changes state: the pane says what failed instead.
+        setPlainText(QString::fromLocal8Bit(e.what()));
+    }
 }

@@ -3,18 +3,19 @@
 
 #include "TDataSource.h"
 #include "TZQuery.h"
+#include "TextView.h"
 
-#include <QPlainTextEdit>
+#include <QTimer>
 #include <string>
 
 class TField;
 
-class TDBMemo : public QPlainTextEdit, private DataLink, private QueryListener {
+class TDBMemo : public TextView, private DataLink, private QueryListener {
     Q_OBJECT
 public:
     enum class LineBreaks {
         Convert, // CR LF, lone CR and lone LF each end a line
-        PassOn,  // the text as it is; the text control decides
+        PassOn,  // the text as it is; the text control decides, and it ends a line the same way
     };
 
     // A value of more than `capacity` bytes is not loaded.
@@ -32,10 +33,9 @@ private:
     void queryRowChanged(TZQuery& query) override;
     void detach();
     void load();
-    QString valueText() const;
 
-    LineBreaks m_lineBreaks;
     qsizetype m_capacity;
     TDataSource* m_source = nullptr;
     TField* m_field = nullptr;
+    QTimer m_closedFill; // fills the pane empty after a close that no open follows at once
 };

@@ -339,6 +339,14 @@ QByteArray TField::bytesAt(int row) const
     return QByteArray(reinterpret_cast<const char*>(bytes.get()), qsizetype(length));
 }
 
+QByteArray TField::bytesRefAt(int row) const
+{
+    if (isNullAt(row) || m_columnKind == ColumnKind::Blob)
+        return bytesAt(row);
+    const std::string_view text = textAt(row);
+    return QByteArray::fromRawData(text.data(), qsizetype(text.size()));
+}
+
 QDate TField::dateAt(int row) const
 {
     QDate date;
@@ -364,5 +372,6 @@ bool TField::beyondCalendarAt(int row) const
 bool TField::IsNull() const { return isNullAt(currentRow()); }
 int TField::AsInteger() const { return integerAt(currentRow()); }
 QByteArray TField::AsBytes() const { return bytesAt(currentRow()); }
+QByteArray TField::AsBytesRef() const { return bytesRefAt(currentRow()); }
 QDate TField::AsDate() const { return dateAt(currentRow()); }
 QTime TField::AsTime() const { return timeAt(currentRow()); }

@@ -51,6 +51,9 @@ public:
     bool IsNull() const;
     int AsInteger() const; // 0 for NULL
     QByteArray AsBytes() const;
+    // As AsBytes, but a text value is not copied: it refers to the query's rows and is valid
+    // only until the query closes.
+    QByteArray AsBytesRef() const;
     QDate AsDate() const;
     QTime AsTime() const;
 
@@ -59,6 +62,7 @@ public:
     int integerAt(int row) const;
     std::string_view textAt(int row) const; // string fields: cut to Size, valid while open
     QByteArray bytesAt(int row) const;      // text of any kind; bytea decoded
+    QByteArray bytesRefAt(int row) const;   // the same, text not copied: valid while open
     QDate dateAt(int row) const;            // day zero when there is none
     QTime timeAt(int row) const;            // midnight when there is none
     // A date or time value that names no day the readers can hold (infinity, a year above

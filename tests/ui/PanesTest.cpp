@@ -1,9 +1,10 @@
 #include "UiTest.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextLayout>
 
 using PanesTest = UiTest;
 
@@ -18,7 +19,7 @@ TEST_F(PanesTest, FirstPaneTurnsEveryKindOfLineBreakIntoALine)
         SCOPED_TRACE(rows[row]);
         form->DBGrid1.setCurrentIndex(form->DBGrid1.model()->index(row, 0));
         EXPECT_EQ(form->DBMemo1.toPlainText(), "<a>\n<b/>\n</a>");
-        EXPECT_EQ(form->DBMemo1.document()->blockCount(), 3);
+        EXPECT_EQ(form->DBMemo1.lineCount(), 3);
     }
     form->DBGrid1.setCurrentIndex(form->DBGrid1.model()->index(3, 0));
     EXPECT_TRUE(form->DBMemo1.toPlainText().isEmpty()) << "NULL";
@@ -30,7 +31,7 @@ TEST_F(PanesTest, SecondPaneShowsTheErrorTextAndIsEmptyForNullOrNoRow)
     seedRows();
     auto form = makeForm();
     EXPECT_EQ(form->DBMemo2.toPlainText(), QString::fromUtf8("Első sor\nMásodik sor"));
-    EXPECT_EQ(form->DBMemo2.document()->blockCount(), 2) << "CR LF starts one new line";
+    EXPECT_EQ(form->DBMemo2.lineCount(), 2) << "CR LF starts one new line";
 
     form->DBGrid2.setCurrentIndex(form->DBGrid2.model()->index(1, 0));
     EXPECT_TRUE(form->DBMemo2.toPlainText().isEmpty()) << "NULL";
@@ -50,7 +51,8 @@ TEST_F(PanesTest, LongLinesDoNotWrapAndEachLoadStartsAtTheBeginning)
     form->show();
     form->onTick();
     TDBMemo& pane = form->DBMemo1;
-    EXPECT_EQ(pane.document()->firstBlock().layout()->lineCount(), 1);
+    EXPECT_EQ(pane.lineCount(), 3002) << "the long line stays one line";
+    EXPECT_GT(pane.horizontalScrollBar()->maximum(), 2000 * QFontMetrics(pane.font()).horizontalAdvance('x'));
     EXPECT_GT(pane.horizontalScrollBar()->maximum(), 0);
     EXPECT_GT(pane.verticalScrollBar()->maximum(), 0);
 
@@ -60,7 +62,7 @@ TEST_F(PanesTest, LongLinesDoNotWrapAndEachLoadStartsAtTheBeginning)
     form->DBGrid1.setCurrentIndex(form->DBGrid1.model()->index(0, 0));
     EXPECT_EQ(pane.verticalScrollBar()->value(), 0);
     EXPECT_EQ(pane.horizontalScrollBar()->value(), 0);
-    EXPECT_EQ(pane.textCursor().position(), 0);
+    EXPECT_EQ(pane.cursorPosition(), 0);
 }
 
 TEST_F(PanesTest, TooLargeValueShowsANoteInstead)
@@ -85,4 +87,62 @@ TEST_F(PanesTest, PanesAreReadOnly)
     QTest::keyClicks(&form->DBMemo2, "abc");
     QTest::keyClick(&form->DBMemo2, Qt::Key_Delete);
     EXPECT_EQ(form->DBMemo2.toPlainText(), QString::fromUtf8("Első sor\nMásodik sor"));
+}
+
+TEST_F(PanesTest, NullTooLargeAndNormalValuesShowAndCopyWhatThePaneHolds)
+{
+    seams.seams.memoCapacity = 100;
+    sql("INSERT INTO tovra_2007_nav_szamla_kuldes (kod, inv_stat_response) VALUES"
+        " (1, NULL), (2, repeat('x', 101)), (3, E'<a>\\r\\n  <b>kész</b>\\r\\n</a>')");
+    auto form = activeLoadedForm();
+    TDBMemo& pane = form->DBMemo1;
+    const char* const rows[] = {"", "(Text exceeds memo capacity)", "<a>\n  <b>kész</b>\n</a>"};
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(rows[row]);
+        form->DBGrid1.setCurrentIndex(form->DBGrid1.model()->index(row, 0));
+        const QString expected = QString::fromUtf8(rows[row]);
+        EXPECT_EQ(pane.shownLines(), expected.split(u'\n'));
+        pane.setFocus();
+        QTest::keyClick(&pane, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(pane.cursorPosition(), QByteArray(rows[row]).size() + (row == 2 ? 2 : 0)) << "CR LF are two";
+        QApplication::clipboard()->setText(QStringLiteral("előző"));
+        QTest::keyClick(&pane, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), row == 0 ? QStringLiteral("előző") : expected);
+    }
+}
+
+TEST_F(PanesTest, EachMoveSendsOnePingAndOneDetailAndFillsThePaneOnce)
+{
+    sql("INSERT INTO tovra_2007_nav_szamla_kuldes (kod, inv_stat_response) VALUES"
+        " (1, 'egy'), (2, NULL), (3, repeat('<x>három</x>', 400)), (4, 'négy')");
+    auto form = activeLoadedForm();
+    TDBMemo& pane = form->DBMemo1;
+    QSignalSpy fills(&pane, &TextView::textChanged);
+    form->DBGrid1.setFocus();
+    for (int row = 1; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        fills.clear();
+        const auto before = mark();
+        QTest::keyClick(&form->DBGrid1, Qt::Key_Down);
+        QCoreApplication::processEvents();
+        const std::vector<Sent> sent = sentSince(before);
+        const auto pings = std::count_if(sent.begin(), sent.end(), [](const Sent& s) {
+            return s.kind == Sent::Statement && s.text.empty();
+        });
+        EXPECT_EQ(pings, 1);
+        EXPECT_EQ(steps(sent), std::vector<std::string>{"response " + std::to_string(row + 1)});
+        EXPECT_EQ(fills.count(), 1);
+    }
+
+    // A reopen that fails leaves the pane empty, filled once.
+    sql("ALTER TABLE tovra_2007_nav_szamla_kuldes RENAME COLUMN inv_stat_response TO valasz");
+    fills.clear();
+    QTest::keyClick(&form->DBGrid1, Qt::Key_Up);
+    EXPECT_EQ(seams.boxes.errors.size(), 1);
+    EXPECT_TRUE(pane.toPlainText().isEmpty());
+    EXPECT_TRUE(pane.shownLines().join("").isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fills.count(), 1);
+    EXPECT_TRUE(pane.toPlainText().isEmpty());
 }

@@ -1,0 +1,86 @@
+// The view draws a normal text as the plain-text edit that the panes used before it.
+#include "Metrics.h"
+#include "TextView.h"
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The text edit as the panes were set up with it.
+void setUpLikeThePane(QPlainTextEdit& edit)
+{
+    edit.setFont(metrics::cellFont());
+    edit.setReadOnly(true);
+    edit.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    edit.setLineWrapMode(QPlainTextEdit::NoWrap);
+    edit.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+// Pixels whose colours differ by more than anti-aliasing would make them.
+int differentPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            if (qAbs(p.red() - q.red()) + qAbs(p.green() - q.green()) + qAbs(p.blue() - q.blue()) > 96)
+                ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(RenderTest, NormalTextsLookAsInThePlainTextEdit)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        int scrollLines;
+        std::vector<QKeyCombination> keys; // pressed in both, with the focus
+    } const cases[] = {
+        {"XML on a few lines", QStringLiteral("<?xml version=\"1.0\"?>\n<a>\n  <b>DONE</b>\n</a>"), 0, {}},
+        {"Hungarian letters, CR LF", QString::fromUtf8("Első sor\r\nMásodik sor: árvíztűrő tükörfúrógép\r\nŐ"), 0, {}},
+        {"many lines, scrolled", QString::fromUtf8("sor\n").repeated(60), 5, {}},
+        {"a tab and a wide line", QStringLiteral("a\tb\n") + QString(110, u'm'), 0, {}},
+        {"empty", QString(), 0, {}},
+        {"a selection over a line break, and the cursor", QStringLiteral("<a>\n  <b>DONE</b>\n</a>"), 0,
+         {Qt::Key_Right, Qt::ShiftModifier | Qt::Key_Down, Qt::ShiftModifier | Qt::Key_Right}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPlainTextEdit edit;
+        setUpLikeThePane(edit);
+        TextView view;
+        view.setFont(metrics::cellFont());
+        for (QAbstractScrollArea* area : {static_cast<QAbstractScrollArea*>(&edit), static_cast<QAbstractScrollArea*>(&view)}) {
+            area->resize(400, 200);
+            area->show();
+        }
+        edit.setPlainText(c.text);
+        view.setPlainText(c.text);
+        // Each is drawn while it has the focus, right after the keys: the cursor is on.
+        auto drawn = [&](QAbstractScrollArea& area) {
+            area.verticalScrollBar()->setValue(c.scrollLines);
+            if (!c.keys.empty()) {
+                area.activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&area));
+                area.setFocus();
+                for (QKeyCombination key : c.keys)
+                    QTest::keyClick(&area, key.key(), key.keyboardModifiers());
+            }
+            return area.grab().toImage();
+        };
+        const QImage expected = drawn(edit), actual = drawn(view);
+        EXPECT_EQ(view.verticalScrollBar()->maximum(), edit.verticalScrollBar()->maximum());
+        EXPECT_EQ(view.horizontalScrollBar()->maximum(), edit.horizontalScrollBar()->maximum());
+        EXPECT_EQ(differentPixels(expected, actual), 0);
+    }
+}

@@ -1,0 +1,193 @@
+// The view shows, moves through and copies texts of every shape, however long.
+#include "Metrics.h"
+#include "PaneText.h"
+#include "TextView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// What the pane showed of a value before: its lines joined by "\n".
+QString asLines(const QByteArray& bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+QByteArray manyLines(int count)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += "sor " + QByteArray::number(i) + (i + 1 < count ? "\n" : "");
+    return bytes;
+}
+
+// A single line of XML-like text just under 16 MiB.
+QByteArray longLine()
+{
+    const QByteArray unit = "<ns2:message>Számla feldolgozva</ns2:message><ns2:x>12345</ns2:x> ";
+    QByteArray bytes = unit.repeated((16 * 1024 * 1024 - 100) / unit.size());
+    return bytes + "<vég/>";
+}
+
+class TextViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        view.setFont(metrics::cellFont());
+        view.resize(616, 221);
+        view.show();
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        view.setFocus();
+    }
+
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(&view, key, modifiers);
+    }
+    QString copied()
+    {
+        QApplication::clipboard()->clear();
+        key(Qt::Key_C, Qt::ControlModifier);
+        return QApplication::clipboard()->text();
+    }
+
+    TextView view;
+};
+
+} // namespace
+
+TEST_F(TextViewTest, EveryShapeOfTextIsShownFromTopToEndAndCopiedExactly)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    } const cases[] = {
+        {"empty", QByteArray()},
+        {"CR LF, LF and CR lines", "<a>\r\n<b/>\n<c/>\r<d/>\r\n\r\n</a>"},
+        {"one line just under 16 MiB", longLine()},
+        {"a million short lines", manyLines(1000000)},
+        {"Hungarian letters", "Árvíztűrő tükörfúrógép\nőŐűŰ"},
+        {"invalid UTF-8", "ab\xC3(\xE2\x82\n\xFF\x80z\xF0\x9F\x98\x80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString expected = asLines(c.bytes);
+        const QStringList lines = expected.split(u'\n');
+        view.setUtf8(c.bytes);
+
+        QStringList shown = view.shownLines();
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(lines.first().startsWith(shown.first())) << "the top shows the first line";
+        EXPECT_GE(shown.first().size(), std::min<qsizetype>(lines.first().size(), 60));
+        EXPECT_EQ(view.lineCount(), lines.size());
+
+        key(Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(view.cursorPosition(), c.bytes.size());
+        shown = view.shownLines();
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(lines.last().endsWith(shown.last())) << "the end shows the last line's end";
+        EXPECT_GE(shown.last().size(), std::min<qsizetype>(lines.last().size(), 60));
+        EXPECT_TRUE(view.grab().toImage().size().isValid());
+
+        key(Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(copied(), expected) << "Ctrl+A, Ctrl+C";
+
+        key(Qt::Key_Home, Qt::ControlModifier);
+        key(Qt::Key_Down, Qt::ShiftModifier);
+        key(Qt::Key_End, Qt::ShiftModifier);
+        const QString firstTwo = lines.size() > 1 ? lines[0] + u'\n' + lines[1] : lines[0];
+        EXPECT_EQ(view.selectedText(), firstTwo) << "a selection by keys";
+        if (!firstTwo.isEmpty())
+            EXPECT_EQ(copied(), firstTwo);
+    }
+}
+
+TEST_F(TextViewTest, MovesAndSelectionsCrossTheSeamsOfALongLine)
+{
+    // Words with no blank or '>' nearby: the line is cut inside them.
+    QByteArray bytes;
+    for (int i = 0; i < 400; ++i)
+        bytes += "szó" + QByteArray::number(i) + QByteArray(i % 7 ? 1 : 60, 'x') + '.';
+    view.setUtf8(bytes);
+    const QString text = QString::fromUtf8(bytes);
+
+    // Right, one character at a time, passes every character once.
+    for (int i = 0; i < 300; ++i)
+        key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(view.selectedText(), text.left(300));
+    for (int i = 0; i < 300; ++i)
+        key(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_FALSE(view.hasSelection());
+
+    // A double click selects a whole word also where a seam cuts it.
+    key(Qt::Key_End);
+    for (int round = 0; round < 200 && view.selectedText().size() < 60; ++round) {
+        key(Qt::Key_Left);
+        const QPoint at = view.viewport()->rect().center();
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(at.x(), 10));
+        const QString word = view.selectedText();
+        ASSERT_FALSE(word.isEmpty());
+        EXPECT_TRUE(text.contains(word));
+        EXPECT_FALSE(word.contains(u'.')) << word.toStdString();
+    }
+}
+
+TEST_F(TextViewTest, ContextMenuCopiesSelectsAllAndShowsTheWidgetsActions)
+{
+    view.setPlainText(QStringLiteral("első\nmásodik"));
+    QAction extra(QStringLiteral("Más nézet"));
+    view.addAction(&extra);
+    std::unique_ptr<QMenu> menu(view.createContextMenu(nullptr));
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(actions[0]->text(), QString::fromUtf8("Másolás"));
+    EXPECT_EQ(actions[0]->shortcut(), QKeySequence(QKeySequence::Copy));
+    EXPECT_FALSE(actions[0]->isEnabled()) << "nothing selected";
+    EXPECT_EQ(actions[1]->text(), QString::fromUtf8("Az összes kijelölése"));
+    EXPECT_EQ(actions[1]->shortcut(), QKeySequence(QKeySequence::SelectAll));
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_EQ(actions[3], &extra);
+
+    actions[1]->trigger();
+    std::unique_ptr<QMenu> again(view.createContextMenu(nullptr));
+    ASSERT_TRUE(again->actions()[0]->isEnabled());
+    QApplication::clipboard()->clear();
+    again->actions()[0]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("első\nmásodik"));
+
+    view.removeAction(&extra);
+    std::unique_ptr<QMenu> plain(view.createContextMenu(nullptr));
+    EXPECT_EQ(plain->actions().size(), 2) << "no separator without actions of the widget";
+}
+
+TEST(PaneTextTest, DecodesAndSplitsAsQtsOwnDecoder)
+{
+    // Random bytes, weighted towards UTF-8's lead and continuation bytes.
+    QRandomGenerator random(7);
+    const uchar pool[] = {'a', '>', ' ', 0x80, 0x8F, 0x90, 0xA0, 0xBF, 0xC2, 0xC3, 0xDF, 0xE0, 0xE2, 0xED,
+                          0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 0xC0};
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray bytes;
+        for (int i = int(random.bounded(1, 40)); i > 0; --i)
+            bytes += char(pool[random.bounded(int(sizeof pool))]);
+        const PaneText text = PaneText::fromUtf8(bytes);
+        std::vector<int> offsets;
+        const QString whole = text.decode(0, text.size(), &offsets);
+        ASSERT_EQ(whole, QString::fromUtf8(bytes)) << bytes.toHex().toStdString();
+        ASSERT_EQ(text.decode(0, text.size()), whole);
+        // Decoding in parts cut at any boundary gives the same characters.
+        const qsizetype cut = text.boundaryAtOrBefore(random.bounded(int(text.size()) + 1));
+        ASSERT_EQ(text.decode(0, cut) + text.decode(cut, text.size()), whole) << bytes.toHex().toStdString();
+        ASSERT_TRUE(std::find(offsets.begin(), offsets.end(), int(cut)) != offsets.end());
+    }
+}
