@@ -34,19 +34,27 @@ MessageBoxes::MessageBoxes(QString title, QString programName)
 {
 }
 
-void MessageBoxes::showError(const QString& message)
+namespace {
+
+// Plain text: a server message with markup in it is shown as it is, not rendered.
+void showCritical(const QString& caption, const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, m_title, withPeriod(message), QMessageBox::Ok, nullptr);
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, nullptr);
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
 
+} // namespace
+
+void MessageBoxes::showError(const QString& message)
+{
+    showCritical(m_title, withPeriod(message));
+}
+
 void MessageBoxes::showFatal(const QString& kind, const QString& message)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
-                    fatalText(kind, m_programName, message), QMessageBox::Ok, nullptr);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    showCritical(QStringLiteral("Application Error"), fatalText(kind, m_programName, message));
 }
 
 QString MessageBoxes::fatalText(const QString& kind, const QString& programName, const QString& message)

@@ -5,7 +5,11 @@
 #include "Thrown.h"
 #include "ViewSettings.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 TEST(ErrorBoxText, PeriodOnlyAfterCharactersThatSortAfterIt)
@@ -35,6 +39,33 @@ TEST(ErrorBoxText, FatalBoxNamesKindAndModuleBeforeTheMessage)
 {
     EXPECT_EQ(MessageBoxes::fatalText("SqlError", "verolita", "SQL Error: connection refused"),
               "Exception SqlError in module verolita.\nSQL Error: connection refused.");
+}
+
+// Both boxes show a message that looks like markup as it is.
+TEST(ErrorBoxText, BoxesShowMarkupAsPlainText)
+{
+    const QString markup = QStringLiteral("ERROR:  <b>bad</b><br>row");
+    MessageBoxes boxes("Project1", "verolita");
+    const std::function<void()> shows[] = {
+        [&] { boxes.showError(markup); },
+        [&] { boxes.showFatal("SqlError", markup); },
+    };
+    for (const auto& show : shows) {
+        QMessageBox* shown = nullptr;
+        Qt::TextFormat format = Qt::AutoText;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if ((shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))) {
+                format = shown->textFormat();
+                EXPECT_TRUE(shown->text().contains(markup)) << shown->text().toStdString();
+                shown->accept();
+            }
+        });
+        closer.start(10);
+        show();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(format, Qt::PlainText);
+    }
 }
 
 TEST(ApplicationTitle, FromTheProgramFileName)
