@@ -18,6 +18,23 @@ TForm1* shownForm()
     return nullptr;
 }
 
+// Counts the main windows shown anywhere in the application while it lives: a show is
+// seen the moment it happens, also before any event loop runs.
+class ShownForms : public QObject {
+public:
+    ShownForms() { qApp->installEventFilter(this); }
+    ~ShownForms() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<TForm1*>(watched))
+            ++count;
+        return false;
+    }
+
+    int count = 0;
+};
+
 } // namespace
 
 using ProgramTest = UiTest;
@@ -102,13 +119,10 @@ TEST_F(ProgramTest, FailedStartShowsTheFatalBoxWithoutAWindowAndReturnsOne)
         SCOPED_TRACE(row.name);
         seams.boxes.fatals.clear();
         const QTemporaryDir dir;
-        bool windowSeen = false;
-        QTimer watcher;
-        QObject::connect(&watcher, &QTimer::timeout, [&] { windowSeen |= shownForm() != nullptr; });
-        watcher.start(10);
+        const ShownForms shown;
 
         EXPECT_EQ(runProgram(seams.seams, row.settingsFile(dir)), 1);
-        EXPECT_FALSE(windowSeen);
+        EXPECT_EQ(shown.count, 0);
         ASSERT_EQ(seams.boxes.fatals.size(), 1);
         EXPECT_TRUE(seams.boxes.fatals[0].startsWith(row.fatal)) << seams.boxes.fatals[0].toStdString();
     }
