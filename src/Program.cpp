@@ -14,7 +14,11 @@ int runProgram(AppSeams& seams, const QString& settingsFile)
 {
     std::optional<TForm1> form;
     try {
-        form.emplace(loadSettings(settingsFile), seams, loadViewSettings(settingsFile));
+        const SettingsFile file(settingsFile);
+        const ConnectionSettings connection = loadSettings(file);
+        const ViewSettings view = loadViewSettings(file);
+        file.warnOfUnknownKeys();
+        form.emplace(connection, seams, view);
     } catch (const std::exception& e) {
         // For whoever set the program up: which settings the failed start used.
         std::fprintf(stderr, "%s\n", qPrintable(settingsSourceLine(settingsFile)));

@@ -1,10 +1,13 @@
 #include "Settings.h"
 
+#include "PlatformIo.h"
 #include "TZConnection.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QtGlobal>
 
 namespace {
@@ -19,28 +22,121 @@ SettingsError settingsError(const QString& text)
     return SettingsError(local8Bit(text));
 }
 
+bool isUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString ignored = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+// A password is kept only in a file of the user's own that no one else can read or change.
+void requirePrivate(const QString& path)
+{
+    const QFileInfo file(path);
+    QString problem;
+    if (!platform::ownedByCurrentUser(path))
+        problem = QStringLiteral("belongs to another user");
+    else if (file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
+        problem = QStringLiteral("can be read by other users");
+    else if (file.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther))
+        problem = QStringLiteral("can be changed by other users");
+    else
+        return;
+    throw settingsError(QStringLiteral("The settings file %1 holds a Password but %2; it must be your own and "
+                                       "private (chmod 600), or keep the password in the password file ~/.pgpass "
+                                       "instead")
+                            .arg(path, problem));
+}
+
 } // namespace
 
-QString settingsText(const QVariant& value)
+QString settingsFilePath()
 {
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(u',');
-    return value.toString();
+    const QString fromEnvironment = qEnvironmentVariable("VEROLITA_CONFIG");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/verolita/verolita.ini");
 }
 
-SettingsError invalidSetting(const QString& key, const QString& value, const QString& filePath,
-                             const QString& expected)
+SettingsFile::SettingsFile(const QString& path) : m_path(path)
 {
-    return settingsError(QStringLiteral("Invalid %1 \"%2\" in %3: expected %4").arg(key, value, filePath, expected));
+    const QFileInfo file(path);
+    if (file.isSymLink() && !file.exists())
+        throw settingsError(QStringLiteral("The settings file %1 is a link to %2, which does not exist")
+                                .arg(path, file.symLinkTarget()));
+    if (!file.exists()) {
+        if (path == qEnvironmentVariable("VEROLITA_CONFIG"))
+            throw settingsError(QStringLiteral("The settings file %1 named by VEROLITA_CONFIG does not exist").arg(path));
+        return;
+    }
+    QFile bytes(path);
+    if (!file.isFile() || !bytes.open(QIODevice::ReadOnly))
+        throw settingsError(QStringLiteral("Cannot read the settings file %1").arg(path));
+    // Qt reads the file as UTF-8 and would turn other bytes into replacement characters.
+    if (!isUtf8(bytes.readAll()))
+        throw settingsError(QStringLiteral("The settings file %1 is not UTF-8 text").arg(path));
+
+    m_ini = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    if (m_ini->status() == QSettings::FormatError)
+        throw settingsError(QStringLiteral("The settings file %1 is not a valid INI file").arg(path));
+    if (m_ini->status() != QSettings::NoError)
+        throw settingsError(QStringLiteral("Cannot read the settings file %1").arg(path));
 }
 
-int settingsNumber(const QString& key, const QString& text, const QString& filePath, int min, int max)
+SettingsFile::~SettingsFile() = default;
+
+bool SettingsFile::contains(const QString& section, const QString& key) const
 {
+    const QString name = section + u'/' + key;
+    m_asked.insert(name);
+    return m_ini && m_ini->contains(name);
+}
+
+QString SettingsFile::text(const QString& section, const QString& key) const
+{
+    if (!contains(section, key))
+        return {};
+    // QSettings reads an unquoted value with commas as a list.
+    const QVariant value = m_ini->value(section + u'/' + key);
+    const QString text = value.typeId() == QMetaType::QStringList ? value.toStringList().join(u',') : value.toString();
+    if (text.contains(QChar(0)))
+        throw settingsError(QStringLiteral("The value of %1 in %2 holds a NUL character").arg(key, m_path));
+    return text;
+}
+
+int SettingsFile::number(const QString& section, const QString& key, int min, int max) const
+{
+    const QString value = text(section, key).trimmed();
     bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value < min || value > max)
-        throw invalidSetting(key, text, filePath, QStringLiteral("a number from %1 to %2").arg(min).arg(max));
-    return value;
+    const int result = value.toInt(&ok);
+    if (!ok || result < min || result > max)
+        throw invalid(key, value, QStringLiteral("a number from %1 to %2").arg(min).arg(max));
+    return result;
+}
+
+SettingsError SettingsFile::invalid(const QString& key, const QString& value, const QString& expected) const
+{
+    return settingsError(QStringLiteral("Invalid %1 \"%2\" in %3: expected %4").arg(key, value, m_path, expected));
+}
+
+QStringList SettingsFile::unknownKeys() const
+{
+    QStringList unknown;
+    if (m_ini) {
+        for (const QString& key : m_ini->allKeys()) {
+            if (!m_asked.contains(key))
+                unknown << key;
+        }
+    }
+    return unknown;
+}
+
+void SettingsFile::warnOfUnknownKeys() const
+{
+    const QStringList unknown = unknownKeys();
+    if (!unknown.isEmpty())
+        qWarning("Unknown settings in %s, ignored: %s", qPrintable(m_path), qPrintable(unknown.join(QStringLiteral(", "))));
 }
 
 void ConnectionSettings::applyTo(TZConnection& connection) const
@@ -52,47 +148,27 @@ void ConnectionSettings::applyTo(TZConnection& connection) const
     connection.Password = Password;
 }
 
-QString settingsFilePath()
+ConnectionSettings loadSettings(const SettingsFile& file)
 {
-    const QString fromEnvironment = qEnvironmentVariable("VEROLITA_CONFIG");
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/verolita/verolita.ini");
+    const QString section = QStringLiteral("Connection");
+    ConnectionSettings result;
+    result.HostName = local8Bit(file.text(section, QStringLiteral("HostName")));
+    if (file.contains(section, QStringLiteral("Port")))
+        result.Port = file.number(section, QStringLiteral("Port"), 1, 65535);
+    if (file.contains(section, QStringLiteral("Database")))
+        result.Database = local8Bit(file.text(section, QStringLiteral("Database")));
+    if (file.contains(section, QStringLiteral("User")))
+        result.User = local8Bit(file.text(section, QStringLiteral("User")));
+
+    const QString password = file.text(section, QStringLiteral("Password"));
+    if (!password.isEmpty()) {
+        requirePrivate(file.path());
+        result.Password = local8Bit(password);
+    }
+    return result;
 }
 
 ConnectionSettings loadSettings(const QString& filePath)
 {
-    ConnectionSettings result;
-    const QFileInfo file(filePath);
-    if (!file.exists())
-        return result;
-    if (!file.isFile() || !file.isReadable())
-        throw settingsError(QStringLiteral("Cannot read the settings file %1").arg(filePath));
-
-    QSettings ini(filePath, QSettings::IniFormat);
-    if (ini.status() != QSettings::NoError)
-        throw settingsError(QStringLiteral("Cannot read the settings file %1").arg(filePath));
-
-    ini.beginGroup(QStringLiteral("Connection"));
-    result.HostName = local8Bit(settingsText(ini.value(QStringLiteral("HostName"))));
-    if (ini.contains(QStringLiteral("Port")))
-        result.Port = settingsNumber(QStringLiteral("Port"), settingsText(ini.value(QStringLiteral("Port"))).trimmed(),
-                                     filePath, 1, 65535);
-    if (ini.contains(QStringLiteral("Database")))
-        result.Database = local8Bit(settingsText(ini.value(QStringLiteral("Database"))));
-    if (ini.contains(QStringLiteral("User")))
-        result.User = local8Bit(settingsText(ini.value(QStringLiteral("User"))));
-
-    const QString password = settingsText(ini.value(QStringLiteral("Password")));
-    if (!password.isEmpty()) {
-        // A password is kept only in a file that no one else can read.
-        if (file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
-            throw settingsError(QStringLiteral("The settings file %1 holds a Password but can be read by other "
-                                               "users; make it private (chmod 600) or use the password file "
-                                               "~/.pgpass instead")
-                                    .arg(filePath));
-        result.Password = local8Bit(password);
-    }
-    return result;
+    return loadSettings(SettingsFile(filePath));
 }

@@ -52,6 +52,11 @@ bool appendPrivate(const QString& folder, const QString& fileName, const QByteAr
     return file.open(QIODevice::Append) && file.write(bytes) == bytes.size();
 }
 
+bool ownedByCurrentUser(const QString&)
+{
+    return true; // the permissions of the user's own folders keep others out
+}
+
 #else
 
 namespace {
@@ -102,6 +107,12 @@ bool appendPrivate(const QString& folder, const QString& fileName, const QByteAr
         left -= n;
     }
     return true;
+}
+
+bool ownedByCurrentUser(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && st.st_uid == ::geteuid();
 }
 
 #endif

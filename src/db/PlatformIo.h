@@ -17,4 +17,7 @@ Wait waitSocket(int socket, bool forWrite, std::chrono::steady_clock::time_point
 // owns and any symbolic link. Returns false on any failure.
 bool appendPrivate(const QString& folder, const QString& fileName, const QByteArray& bytes);
 
+// Whether the file (a link's target) belongs to the user running the program.
+bool ownedByCurrentUser(const QString& path);
+
 } // namespace platform

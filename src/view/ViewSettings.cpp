@@ -2,7 +2,6 @@
 
 #include "Settings.h"
 
-#include <QSettings>
 #include <optional>
 
 namespace {
@@ -43,25 +42,29 @@ std::optional<bool> flagOf(const QString& text)
 
 } // namespace
 
-ViewSettings loadViewSettings(const QString& filePath)
+ViewSettings loadViewSettings(const SettingsFile& file)
 {
+    const QString section = QStringLiteral("View");
     ViewSettings result;
-    QSettings ini(filePath, QSettings::IniFormat);
-    ini.beginGroup(QStringLiteral("View"));
     for (const FlagKey& key : flagKeys) {
         const QString name = QLatin1String(key.name);
-        if (!ini.contains(name))
+        if (!file.contains(section, name))
             continue;
-        const QString text = settingsText(ini.value(name)).trimmed();
+        const QString text = file.text(section, name).trimmed();
         const std::optional<bool> value = flagOf(text);
         if (!value)
-            throw invalidSetting(name, text, filePath, QStringLiteral("true or false"));
+            throw file.invalid(name, text, QStringLiteral("true or false"));
         result.*key.field = *value;
     }
     for (const CountKey& key : countKeys) {
         const QString name = QLatin1String(key.name);
-        if (ini.contains(name))
-            result.*key.field = settingsNumber(name, settingsText(ini.value(name)).trimmed(), filePath, key.min, key.max);
+        if (file.contains(section, name))
+            result.*key.field = file.number(section, name, key.min, key.max);
     }
     return result;
+}
+
+ViewSettings loadViewSettings(const QString& filePath)
+{
+    return loadViewSettings(SettingsFile(filePath));
 }

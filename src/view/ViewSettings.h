@@ -12,6 +12,9 @@ struct ViewSettings {
     int RefreshSeconds = 0;       // tab 1 reloads itself every N seconds; 0: never
 };
 
+class SettingsFile;
+
 // Section [View]; a missing file or key gives the default. Raises SettingsError for a bad value,
 // naming the key, the value and the file.
+ViewSettings loadViewSettings(const SettingsFile& file);
 ViewSettings loadViewSettings(const QString& filePath);

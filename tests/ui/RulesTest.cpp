@@ -6,11 +6,13 @@
 #include "ViewSettings.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 TEST(ErrorBoxText, PeriodOnlyAfterCharactersThatSortAfterIt)
 {
@@ -132,6 +134,14 @@ TEST(SettingsFile, InvalidSettingsFailTheStartWithAClearMessage)
         {"port not a number", "[Connection]\nPort=pg\n", ownerOnly, "Invalid Port \"pg\""},
         {"password in a file others may read", "[Connection]\nPassword=Titok123\n", worldReadable,
          "holds a Password but can be read by other users"},
+        {"password in a file the group may change", "[Connection]\nPassword=Titok123\n",
+         ownerOnly | QFileDevice::WriteGroup, "holds a Password but can be changed by other users"},
+        {"password in a file anyone may change", "[Connection]\nPassword=Titok123\n",
+         ownerOnly | QFileDevice::WriteOther, "holds a Password but can be changed by other users"},
+        {"NUL in a value", QByteArray("[Connection]\nHostName=db\0.example\n", 32), ownerOnly,
+         "The value of HostName in "},
+        {"NUL written as an escape", "[Connection]\nPassword=Titok123\\0x\n", ownerOnly,
+         "The value of Password in "},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -140,6 +150,95 @@ TEST(SettingsFile, InvalidSettingsFailTheStartWithAClearMessage)
             thrownText<SettingsError>([&] { loadSettings(writeSettingsFile(dir, row.text, row.permissions)); });
         EXPECT_NE(message.find(row.message), std::string::npos) << message;
         EXPECT_EQ(message.find("Titok123"), std::string::npos) << "the password is shown";
+    }
+}
+
+TEST(SettingsFile, PasswordInAFileOfAnotherUserIsRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    const QTemporaryDir dir;
+    const QString path = writeSettingsFile(dir, "[Connection]\nPassword=Titok123\n");
+    ASSERT_EQ(chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    const std::string message = thrownText<SettingsError>([&] { loadSettings(path); });
+    EXPECT_NE(message.find("holds a Password but belongs to another user"), std::string::npos) << message;
+}
+
+TEST(SettingsFile, FilesThatCannotBeReadAsSettingsNameTheFile)
+{
+    struct Row {
+        const char* name;
+        std::function<QString(const QTemporaryDir&)> make;
+        const char* message;
+    } rows[] = {
+        {"dangling link",
+         [](const QTemporaryDir& dir) {
+             const QString path = dir.filePath("verolita.ini");
+             QFile::link(dir.filePath("gone.ini"), path);
+             return path;
+         },
+         "is a link to "},
+        {"bytes that are not UTF-8 text",
+         [](const QTemporaryDir& dir) { return writeSettingsFile(dir, "[Connection]\nUser=Szab\xf3\n\x80\xff\xfe"); },
+         "is not UTF-8 text"},
+        {"what the INI reader rejects",
+         [](const QTemporaryDir& dir) { return writeSettingsFile(dir, "[Connection\nPort=6543\n"); },
+         "is not a valid INI file"},
+        {"VEROLITA_CONFIG naming a missing file",
+         [](const QTemporaryDir& dir) {
+             qputenv("VEROLITA_CONFIG", QFile::encodeName(dir.filePath("none.ini")));
+             return dir.filePath("none.ini");
+         },
+         "named by VEROLITA_CONFIG does not exist"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir dir;
+        const QString path = row.make(dir);
+        const std::string message = thrownText<SettingsError>([&] { loadSettings(path); });
+        qunsetenv("VEROLITA_CONFIG");
+        EXPECT_NE(message.find(path.toStdString()), std::string::npos) << message;
+        EXPECT_NE(message.find(row.message), std::string::npos) << message;
+    }
+}
+
+TEST(SettingsFile, UnknownSectionsAndKeysAreNamedInOneLineOnStandardError)
+{
+    struct Row {
+        const char* name;
+        QByteArray text;
+        QStringList unknown;
+    } rows[] = {
+        {"every known key", "[Connection]\nHostName=h\nPort=1\nDatabase=d\nUser=u\n[View]\nExtras=true\n"
+                            "DecodedResponse=false\nStatusMarks=false\nPendingMinutes=5\nRefreshSeconds=0\n", {}},
+        {"lower case and unknown", "top=1\n[connection]\nport=5\n[Connection]\nHostname=h\n[Nezet]\nExtras=1\n",
+         {"Connection/Hostname", "Nezet/Extras", "connection/port", "top"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir dir;
+        const SettingsFile file(writeSettingsFile(dir, row.text));
+        loadSettings(file);
+        loadViewSettings(file);
+        QStringList unknown = file.unknownKeys();
+        unknown.sort();
+        EXPECT_EQ(unknown, row.unknown);
+
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
+        file.warnOfUnknownKeys();
+        qInstallMessageHandler(previous);
+        if (row.unknown.isEmpty()) {
+            EXPECT_TRUE(warnings.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_FALSE(warnings[0].contains(u'\n'));
+        EXPECT_TRUE(warnings[0].contains(file.path()));
+        for (const QString& key : row.unknown)
+            EXPECT_TRUE(warnings[0].contains(key)) << warnings[0].toStdString();
     }
 }
 
