@@ -27,8 +27,9 @@ QString helpText()
     QStringList lines{
         QStringLiteral("Használat: %1 [--help | --version]").arg(programName),
         QString(),
-        QStringLiteral("A számlaküldő program NAV Online Számla-beküldéseit és hibanaplóját mutatja, csak olvasásra."),
-        QStringLiteral("Az ablaknak nincs saját parancssori kapcsolója; a Qt kapcsolóit (például -platform) elfogadja."),
+        QStringLiteral("Csak olvasásra mutatja a számlaküldő program NAV Online Számla-beküldéseit"),
+        QStringLiteral("és hibanaplóját. Az ablaknak nincs saját kapcsolója; a Qt kapcsolóit"),
+        QStringLiteral("(például -platform) elfogadja."),
         QString(),
         QStringLiteral("  --help, -h   ez a leírás"),
         QStringLiteral("  --version    a program változata"),
@@ -41,12 +42,12 @@ QString helpText()
         lines << QStringLiteral("Minta az összes kulccsal és az alapértékükkel: %1").arg(example);
     lines << QStringLiteral("Részletek: man %1").arg(programName) << QString()
           << QStringLiteral("Környezeti változók:")
-          << QStringLiteral("  VEROLITA_CONFIG  a beállítófájl útja; ha nincs megadva, a fenti alapértelmezett hely")
-          << QStringLiteral("  XDG_CONFIG_HOME  a felhasználói beállítások mappája (alapértelmezés: ~/.config)")
-          << QStringLiteral("  TMPDIR           az ideiglenes mappa, a kapcsolatnapló helye (alapértelmezés: /tmp)")
+          << QStringLiteral("  VEROLITA_CONFIG  a beállítófájl útja; a fájlnak léteznie kell")
+          << QStringLiteral("  XDG_CONFIG_HOME  a beállítások mappája (alapértelmezés: ~/.config)")
+          << QStringLiteral("  TMPDIR           a kapcsolatnapló mappája (alapértelmezés: /tmp)")
           << QStringLiteral("  LC_TIME          a dátumok és időpontok formája (LC_ALL felülírja, LANG pótolja)")
-          << QStringLiteral("  PGPASSFILE       a jelszófájl (alapértelmezés: ~/.pgpass); a libpq többi PG* változója")
-          << QStringLiteral("                   is számít abban, amit a beállítófájl nem ad meg")
+          << QStringLiteral("  PGPASSFILE       a jelszófájl (alapértelmezés: ~/.pgpass); a libpq többi PG*")
+          << QStringLiteral("                   változója is számít abban, amit a beállítófájl nem ad meg")
           << QString()
           << QStringLiteral("Kapcsolatnapló: %1").arg(programConnectionLog().filePath())
           << QStringLiteral("Kilépési kód: 0 rendes befejezéskor, 1 ha az indulás nem sikerült.");

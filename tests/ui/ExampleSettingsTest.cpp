@@ -1,5 +1,5 @@
 // The example settings file that the package installs and the manual lists: read as it is, it
-// gives every default.
+// gives every default, and it holds no key that the program does not know.
 #include "Settings.h"
 #include "ViewSettings.h"
 
@@ -7,7 +7,8 @@
 
 TEST(ExampleSettings, ReadAsItIsItGivesEveryDefault)
 {
-    const ConnectionSettings connection = loadSettings(VEROLITA_EXAMPLE_SETTINGS);
+    const SettingsFile file(QStringLiteral(VEROLITA_EXAMPLE_SETTINGS));
+    const ConnectionSettings connection = loadSettings(file);
     const ConnectionSettings connectionDefaults;
     EXPECT_EQ(connection.HostName, connectionDefaults.HostName);
     EXPECT_EQ(connection.Port, connectionDefaults.Port);
@@ -15,11 +16,13 @@ TEST(ExampleSettings, ReadAsItIsItGivesEveryDefault)
     EXPECT_EQ(connection.User, connectionDefaults.User);
     EXPECT_EQ(connection.Password, connectionDefaults.Password);
 
-    const ViewSettings view = loadViewSettings(VEROLITA_EXAMPLE_SETTINGS);
+    const ViewSettings view = loadViewSettings(file);
     const ViewSettings viewDefaults;
     EXPECT_EQ(view.Extras, viewDefaults.Extras);
     EXPECT_EQ(view.DecodedResponse, viewDefaults.DecodedResponse);
     EXPECT_EQ(view.StatusMarks, viewDefaults.StatusMarks);
     EXPECT_EQ(view.PendingMinutes, viewDefaults.PendingMinutes);
     EXPECT_EQ(view.RefreshSeconds, viewDefaults.RefreshSeconds);
+
+    EXPECT_EQ(file.unknownKeys().join(u' ').toStdString(), "");
 }
