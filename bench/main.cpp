@@ -3,6 +3,7 @@
 #include "BenchData.h"
 #include "DecodeBenchmarks.h"
 #include "OpenBenchmarks.h"
+#include "PaneBenchmarks.h"
 #include "RatioReporter.h"
 #include "TestCluster.h"
 
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
         OpenBenchmarks benchmarks(cluster);
         benchmarks.registerAll();
         registerDecodeBenchmarks();
+        registerPaneBenchmarks();
         RatioReporter reporter(isatty(STDOUT_FILENO) ? RatioReporter::OO_Color : RatioReporter::OO_None);
         benchmark::RunSpecifiedBenchmarks(&reporter);
         reporter.printSummary(std::cout);

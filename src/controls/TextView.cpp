@@ -22,7 +22,7 @@ const qsizetype pieceUnits = 128;
 const qsizetype seamReach = pieceUnits / 4;
 const double margin = 4; // around the text, as a text document has
 // Units of the text looked at for line breaks before a paint; the rest is found between events.
-const qsizetype paintScanUnits = qsizetype(1) << 20;
+const qsizetype paintScanUnits = qsizetype(256) << 10;
 const qsizetype backgroundScanUnits = qsizetype(4) << 20;
 // Laid-out pieces kept beyond those of the last paint.
 const size_t keptPieces = 512;

@@ -1,0 +1,298 @@
+#include "PaneBenchmarks.h"
+
+#include "HeapUsage.h"
+#include "PgHandles.h"
+#include "Settings.h"
+#include "TestCluster.h"
+#include "Unit1.h"
+
+#include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextLayout>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int movedRows = 200;
+const int longKod = 100001;  // one line just under 16 MiB
+const int shortKod = 100002; // one line of 4 kB
+
+// The status answers as the sending program stores them: one line of XML. Row `g`'s answer
+// is a little under `bytes` long.
+std::string answerSql(const std::string& g, const std::string& bytes)
+{
+    const std::string result = "('<processingResult><index>' || " + g
+        + " || '</index><invoiceStatus>DONE</invoiceStatus><businessValidationMessages><validationResultCode>"
+          "WARN</validationResultCode><message>A számla kelte régebbi a beküldés napjánál.</message>"
+          "</businessValidationMessages></processingResult>')";
+    return "'<?xml version=\"1.0\" encoding=\"UTF-8\"?><QueryTransactionStatusResponse "
+           "xmlns=\"http://schemas.nav.gov.hu/OSA/3.0/api\"><header><requestId>P' || "
+        + g + " || '</requestId></header><result><funcCode>OK</funcCode></result><processingResults>' || repeat("
+        + result + ", (" + bytes + " - 300) / octet_length(" + result
+        + ")) || '</processingResults></QueryTransactionStatusResponse>'";
+}
+
+struct Rig {
+    TestCluster cluster;
+    QTemporaryDir temp;
+    SystemClock clock;
+    struct : ErrorBoxes {
+        void showError(const QString&) override {}
+        void showFatal(const QString&, const QString&) override {}
+    } boxes;
+    ConnectionCheck check{clock, ConnectionLog(temp.filePath("verolita.TMP"), "ZConnection1_debug.txt")};
+    AppSeams seams{boxes, check};
+
+    Rig()
+    {
+        cluster.start();
+        cluster.resetDatabase();
+        cluster.superuserExec(
+            "INSERT INTO tovra_2007_nav_szamla_kuldes (kod, query_timestamp, inv_stat_response)"
+            " SELECT g, timestamp '2024-01-01' + g * interval '1 minute', " + answerSql("g", "4096")
+            + " FROM generate_series(1, " + std::to_string(movedRows) + ") g;"
+            "INSERT INTO tovra_2007_nav_szamla_kuldes (kod, inv_stat_response) VALUES ("
+            + std::to_string(longKod) + ", " + answerSql("0", std::to_string(16 * 1024 * 1024 - 1000)) + "), ("
+            + std::to_string(shortKod) + ", " + answerSql("0", "4096") + ");");
+    }
+};
+
+Rig& rig()
+{
+    static Rig instance;
+    return instance;
+}
+
+// A query of the answers of the given rows, in the order given, and a pane showing it.
+struct Pane {
+    TZConnection connection{"ZConnection9"};
+    TZQuery query;
+    TIntegerField kod{query, "kod"};
+    TBlobField answer{query, "inv_stat_response"};
+    TDataSource source{query};
+    TDBMemo memo{nullptr, TDBMemo::LineBreaks::Convert, defaultMemoCapacity};
+
+    explicit Pane(const std::string& kods)
+        : query(connection, "ZQuery9",
+                {"SELECT kod, inv_stat_response FROM tovra_2007_nav_szamla_kuldes WHERE kod IN (" + kods
+                 + ") ORDER BY kod"})
+    {
+        rig().cluster.configure(connection);
+        connection.Connect();
+        query.PingServerBeforeOpen = false;
+        memo.resize(616, 221);
+        memo.show();
+        QTest::qWaitForWindowExposed(&memo);
+    }
+    void attach() { memo.setDataSource(&source, "inv_stat_response"); }
+    void paint() { memo.viewport()->repaint(); }
+    void settle()
+    {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+    }
+};
+
+double msOf(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double quantile(std::vector<double> values, double q)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[std::min(values.size() - 1, size_t(q * double(values.size())))];
+}
+
+// Counters for the reporter: the measured side is the manual time.
+void report(benchmark::State& state, double measuredMs, double rawMs, double goal)
+{
+    state.counters["raw_ms"] = rawMs;
+    state.counters["time_ratio"] = measuredMs / rawMs;
+    state.counters["goal"] = goal;
+}
+
+// The measured work and the baseline in turns; which goes first alternates.
+template <class Measured, class Raw>
+void inTurns(benchmark::State& state, Measured&& measured, Raw&& raw, double goal)
+{
+    double measuredMs = 0, rawMs = 0;
+    bool rawFirst = false;
+    for (auto _ : state) {
+        double m = 0, r = 0;
+        if (rawFirst) {
+            r = msOf(raw);
+            m = msOf(measured);
+        } else {
+            m = msOf(measured);
+            r = msOf(raw);
+        }
+        rawFirst = !rawFirst;
+        state.SetIterationTime(m / 1e3);
+        measuredMs += m;
+        rawMs += r;
+    }
+    report(state, measuredMs / double(state.iterations()), rawMs / double(state.iterations()), goal);
+}
+
+void fillAndPaint(benchmark::State& state)
+{
+    Pane pane(std::to_string(longKod) + ", " + std::to_string(shortKod));
+    pane.query.Open();
+    pane.attach();
+    // Row 0 holds the 16 MiB answer, row 1 the 4 kB one; each move fills the pane.
+    inTurns(
+        state, [&] { pane.query.MoveTo(0), pane.paint(); }, [&] { pane.query.MoveTo(1), pane.paint(); }, 2.0);
+}
+
+void click(benchmark::State& state)
+{
+    Pane large(std::to_string(longKod)), small(std::to_string(shortKod));
+    for (Pane* pane : {&large, &small}) {
+        pane->query.Open();
+        pane->attach();
+        pane->paint();
+        pane->settle();
+    }
+    int place = 0;
+    auto clickIn = [&](Pane& pane) {
+        QTest::mouseClick(pane.memo.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(place % 2 ? 300 : 100, 10));
+        pane.paint();
+    };
+    inTurns(state, [&] { clickIn(large); }, [&] { clickIn(small), ++place; }, 2.0);
+}
+
+void memory(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Pane pane(std::to_string(longKod));
+        pane.query.Open();
+        const long long opened = heapInUse();
+        pane.attach();
+        pane.paint();
+        pane.settle();
+        const long long shown = heapInUse();
+        state.SetIterationTime(1e-3);
+        state.counters["held"] = double(shown - opened);
+        const qsizetype size = pane.answer.AsBytes().size();
+        if (size > defaultMemoCapacity) {
+            state.SkipWithError("the answer is over the pane's capacity");
+            return;
+        }
+        state.counters["raw_held"] = double(size); // the answer's own size
+        state.counters["held_goal"] = 1.0;
+    }
+}
+
+// Lays out and draws, as one line each, the characters of `answer` that a pane of that size
+// shows: the start of each line that fits.
+void layOutShown(const QByteArray& answer, const QFont& font, QImage& image)
+{
+    const QFontMetricsF metrics(font);
+    const int lines = int(image.height() / metrics.lineSpacing()) + 1;
+    const int columns = int(image.width() / metrics.averageCharWidth()) + 1;
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), Qt::white);
+    qsizetype from = 0;
+    for (int line = 0; line < lines && from <= answer.size(); ++line) {
+        qsizetype end = answer.indexOf('\n', from);
+        if (end < 0)
+            end = answer.size();
+        QTextLayout layout(QString::fromUtf8(answer.mid(from, std::min<qsizetype>(end - from, columns))), font);
+        layout.beginLayout();
+        QTextLine textLine = layout.createLine();
+        textLine.setLeadingIncluded(true);
+        layout.endLayout();
+        layout.draw(&painter, QPointF(4, 4 + line * textLine.height()));
+        from = end + 1;
+    }
+}
+
+void rowMove(benchmark::State& state)
+{
+    Rig& r = rig();
+    TForm1 form(r.cluster.settings(), r.seams);
+    form.show();
+    QTest::qWaitForWindowExposed(&form);
+    form.onTick();
+    QAbstractItemModel* model = form.DBGrid1.model();
+
+    const std::string settings[] = {r.cluster.host(), std::to_string(r.cluster.port()), r.cluster.database(),
+                                    r.cluster.loginUser(), r.cluster.loginPassword()};
+    const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
+    const char* values[] = {settings[0].c_str(), settings[1].c_str(), settings[2].c_str(), settings[3].c_str(),
+                            settings[4].c_str(), nullptr};
+    pg::Conn raw(PQconnectdbParams(keys, values, 0));
+    std::string statement = form.ZQuery2.statementText();
+    statement.replace(statement.find(":kod"), 4, "$1");
+    pg::Result prepared(PQprepare(raw.get(), "detail", statement.c_str(), 1, nullptr));
+    if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) {
+        state.SkipWithError(PQerrorMessage(raw.get()));
+        return;
+    }
+    QImage image(form.DBMemo1.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+
+    int row = 0;
+    std::vector<double> measured, baseline;
+    // The pane is drawn as the raw side draws: into an image, without the window's flush.
+    QImage shown(image.size(), QImage::Format_ARGB32_Premultiplied);
+    auto move = [&] {
+        form.DBGrid1.setCurrentIndex(model->index(row, 0));
+        form.DBMemo1.viewport()->render(&shown);
+    };
+    auto rawMove = [&] {
+        pg::Result ping(PQexec(raw.get(), ""));
+        const std::string kod = std::to_string(row + 1);
+        const char* values[] = {kod.c_str()};
+        pg::Result result(PQexecPrepared(raw.get(), "detail", 1, values, nullptr, nullptr, 0));
+        layOutShown(QByteArray::fromRawData(PQgetvalue(result.get(), 0, 0), PQgetlength(result.get(), 0, 0)),
+                    form.DBMemo1.font(), image);
+    };
+    bool rawFirst = false;
+    for (auto _ : state) {
+        row = (row + 1) % movedRows;
+        double m = 0, b = 0;
+        if (rawFirst) {
+            b = msOf(rawMove);
+            m = msOf(move);
+        } else {
+            m = msOf(move);
+            b = msOf(rawMove);
+        }
+        rawFirst = !rawFirst;
+        state.SetIterationTime(m / 1e3);
+        measured.push_back(m);
+        baseline.push_back(b);
+    }
+    report(state, quantile(measured, 0.5), quantile(baseline, 0.5), 1.10);
+    state.counters["median_ms"] = quantile(measured, 0.5);
+    state.counters["raw_median_ms"] = quantile(baseline, 0.5);
+    state.counters["median_ms_goal"] = 1.10;
+    state.counters["p99_ms"] = quantile(measured, 0.99);
+    state.counters["raw_p99_ms"] = quantile(baseline, 0.99);
+    state.counters["p99_ms_goal"] = 1.10;
+}
+
+} // namespace
+
+void registerPaneBenchmarks()
+{
+    benchmark::RegisterBenchmark("pane/fill_paint_16MiB_vs_4kB", fillAndPaint)
+        ->Unit(benchmark::kMillisecond)->UseManualTime();
+    benchmark::RegisterBenchmark("pane/click_16MiB_vs_4kB", click)->Unit(benchmark::kMillisecond)->UseManualTime();
+    benchmark::RegisterBenchmark("pane/row_move_4kB_vs_libpq_and_layout", rowMove)
+        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1000);
+    benchmark::RegisterBenchmark("pane/memory_16MiB", memory)->UseManualTime()->Iterations(1);
+}
