@@ -30,5 +30,11 @@ void ConnectionLog::write(const Clock& clock, const std::string& queryName, cons
 {
     QByteArray line = clock.localNow().toString(QStringLiteral("yyyy.MM.dd HH:mm:ss")).toLatin1();
     line += " --- " + QByteArray::fromStdString(queryName) + ": TZQuery : " + QByteArray::fromStdString(message) + "\r\n";
-    platform::appendPrivate(m_folder, m_fileName, line); // a log that cannot be written is no reason to fail
+    // A log that cannot be written is no reason to fail.
+    if (!platform::appendPrivate(m_folder, m_fileName, line) && !m_failureSaid) {
+        m_failureSaid = true;
+        qWarning("Cannot write the connection-check log %s: it is kept only in a folder of the user's own that "
+                 "no one else can write to",
+                 qPrintable(QDir::toNativeSeparators(filePath())));
+    }
 }

@@ -1,4 +1,5 @@
-// The connection check's log file: lines only ever appended, failures to write ignored.
+// The connection check's log file: lines only ever appended. A log that cannot be written
+// is said once on standard error and otherwise ignored.
 #pragma once
 
 #include <QString>
@@ -21,4 +22,5 @@ public:
 private:
     QString m_folder;
     QString m_fileName;
+    mutable bool m_failureSaid = false;
 };

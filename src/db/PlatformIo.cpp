@@ -61,14 +61,18 @@ bool ownedByCurrentUser(const QString&)
 
 namespace {
 
-// Closes a descriptor when it goes out of scope.
+// Closes a descriptor when it goes out of scope; a copy would close it twice.
 struct Fd {
-    int fd;
+    explicit Fd(int descriptor) : fd(descriptor) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
     ~Fd()
     {
         if (fd >= 0)
             ::close(fd);
     }
+
+    const int fd;
 };
 
 // A real directory (not a link to one), owned by us and closed to others' writing.
@@ -94,6 +98,9 @@ bool appendPrivate(const QString& folder, const QString& fileName, const QByteAr
                            O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)};
     struct stat st {};
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    // A file of ours that others may read, from an older run or another program, is closed to them.
+    if ((st.st_mode & 0077) != 0 && ::fchmod(file.fd, 0600) != 0)
         return false;
     const char* data = bytes.constData();
     qsizetype left = bytes.size();

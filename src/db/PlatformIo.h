@@ -13,8 +13,9 @@ enum class Wait { Ready, TimedOut, Failed };
 Wait waitSocket(int socket, bool forWrite, std::chrono::steady_clock::time_point deadline);
 
 // Appends to `fileName` inside `folder`, creating the folder (private to the user) and
-// the file (readable by the user only) as needed. Refuses a folder that another user
-// owns and any symbolic link. Returns false on any failure.
+// the file (readable by the user only) as needed, and making an existing file of the
+// user's private. Refuses a folder that another user owns or can write to, and any
+// symbolic link. Returns false on any failure.
 bool appendPrivate(const QString& folder, const QString& fileName, const QByteArray& bytes);
 
 // Whether the file (a link's target) belongs to the user running the program.

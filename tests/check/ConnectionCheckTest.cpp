@@ -1,4 +1,5 @@
 // The check before each open: ping, reset, reconnect cycle and its log, against a real server.
+#include "CapturedWarnings.h"
 #include "CheckRig.h"
 #include "DbError.h"
 #include "Queries.h"
@@ -185,7 +186,11 @@ TEST(ConnectionLog, UnsafeOrUnwritablePlacesAreSkippedAndNothingElseChanges)
         v.close();
         c.plant(rig.logFolder(), victim);
 
+        const CapturedWarnings warnings;
         EXPECT_THROW(rig.q.ZQuery1.Open(), EPingServerError);
+        ASSERT_EQ(warnings.lines.size(), 1) << "said once for the whole cycle";
+        EXPECT_TRUE(warnings.lines[0].startsWith("Cannot write the connection-check log " + rig.check.log().filePath()))
+            << warnings.lines[0].toStdString();
         EXPECT_EQ(rig.cursor.restored, 1);
         QFile check(victim);
         ASSERT_TRUE(check.open(QIODevice::ReadOnly));
@@ -207,6 +212,27 @@ TEST(ConnectionLog, CreatesAPrivateFolderAndFileAndOnlyAppends)
     ASSERT_EQ(::stat(QFile::encodeName(rig.logFolder()), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(::stat(QFile::encodeName(rig.check.log().filePath()), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(ConnectionLog, AnExistingFileOpenToOthersIsMadePrivateAndAppendedTo)
+{
+    CheckRig rig(nullptr);
+    QDir().mkpath(rig.logFolder());
+    ::chmod(QFile::encodeName(rig.logFolder()), 0700);
+    QFile old(rig.check.log().filePath());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("earlier line\r\n");
+    old.close();
+    ::chmod(QFile::encodeName(old.fileName()), 0666);
+
+    const CapturedWarnings warnings;
+    EXPECT_THROW(rig.q.ZQuery4.Open(), EPingServerError);
+    EXPECT_TRUE(warnings.lines.isEmpty());
+    EXPECT_EQ(rig.logLines().value(0), "earlier line");
+    EXPECT_GT(rig.logLines().size(), 2);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(old.fileName()), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 

@@ -1,4 +1,5 @@
 #include "AppTitle.h"
+#include "CapturedWarnings.h"
 #include "ErrorBoxes.h"
 #include "Settings.h"
 #include "SettingsFiles.h"
@@ -224,12 +225,12 @@ TEST(SettingsFile, UnknownSectionsAndKeysAreNamedInOneLineOnStandardError)
         unknown.sort();
         EXPECT_EQ(unknown, row.unknown);
 
-        static QStringList warnings;
-        warnings.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
-        file.warnOfUnknownKeys();
-        qInstallMessageHandler(previous);
+        QStringList warnings;
+        {
+            const CapturedWarnings captured;
+            file.warnOfUnknownKeys();
+            warnings = captured.lines;
+        }
         if (row.unknown.isEmpty()) {
             EXPECT_TRUE(warnings.isEmpty());
             continue;
