@@ -45,6 +45,9 @@ TForm1::TForm1(const ConnectionSettings& settings, AppSeams& seams, const ViewSe
     FormCreate();
 }
 
+// Hidden before any member goes: the queries go first, then the controls, and in a shown
+// window the focused control would hand the focus, and a repaint, to the next one as it goes,
+// whose query is already gone. QWidget's own destructor hides the window only after them all.
 TForm1::~TForm1()
 {
     hide();

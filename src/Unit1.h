@@ -27,6 +27,11 @@ public:
     TForm1(const ConnectionSettings& settings, AppSeams& seams, const ViewSettings& view = ViewSettings());
     ~TForm1() override;
 
+    // The order of the members below is their order of construction, and of destruction in
+    // reverse, and it matters: the seams come first because the components take their boxes
+    // and limits from them as they are built; the components follow in definition order, so
+    // every query closes before the connection and the controls outlive the queries. The test
+    // member_order refuses a member used before it is built.
 private:
     AppSeams& m_seams;
     ViewSettings m_view;
@@ -34,8 +39,6 @@ private:
     bool m_inTick = false;
 
 public:
-    // Definition order: C++ builds these top to bottom and destroys them bottom to top, so
-    // every query closes before the connection, and the controls outlive the queries.
     TPageControl PageControl1{this};
     TTabSheet TabSheet1;
     TDBGrid DBGrid1{&TabSheet1, m_seams.boxes};
