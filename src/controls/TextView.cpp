@@ -1,5 +1,6 @@
 #include "TextView.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -28,6 +29,33 @@ const qsizetype backgroundScanUnits = qsizetype(4) << 20;
 const size_t keptPieces = 512;
 
 bool seam(char16_t unit) { return unit == '>' || unit == ' '; }
+
+// Tells assistive tools what a text edit tells them: a read-only text field and its text.
+class AccessibleTextView : public QAccessibleWidget {
+public:
+    explicit AccessibleTextView(TextView* view) : QAccessibleWidget(view, QAccessible::EditableText) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        state.multiLine = true;
+        state.selectableText = true;
+        return state;
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return static_cast<const TextView*>(widget())->toPlainText();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* accessibleTextView(const QString& className, QObject* object)
+{
+    auto* view = qobject_cast<TextView*>(object);
+    return view && className == QLatin1String("TextView") ? new AccessibleTextView(view) : nullptr;
+}
 
 } // namespace
 
@@ -60,6 +88,8 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent)
     verticalScrollBar()->setSingleStep(1);
     m_scanner.setInterval(0);
     connect(&m_scanner, &QTimer::timeout, this, [this] { scanInBackground(); });
+    static const bool accessible = (QAccessible::installFactory(accessibleTextView), true);
+    Q_UNUSED(accessible);
     fontChanged();
 }
 

@@ -3,6 +3,7 @@
 #include "PaneText.h"
 #include "TextView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
@@ -168,6 +169,19 @@ TEST_F(TextViewTest, ContextMenuCopiesSelectsAllAndShowsTheWidgetsActions)
     view.removeAction(&extra);
     std::unique_ptr<QMenu> plain(view.createContextMenu(nullptr));
     EXPECT_EQ(plain->actions().size(), 2) << "no separator without actions of the widget";
+}
+
+TEST_F(TextViewTest, AssistiveToolsSeeAReadOnlyTextFieldWithItsText)
+{
+    view.setUtf8("első\r\nmásodik");
+    view.setAccessibleName(QStringLiteral("Válasz"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::EditableText);
+    EXPECT_TRUE(accessible->state().readOnly);
+    EXPECT_TRUE(accessible->state().focused);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Válasz"));
+    EXPECT_EQ(accessible->text(QAccessible::Value), QString::fromUtf8("első\nmásodik"));
 }
 
 TEST(PaneTextTest, DecodesAndSplitsAsQtsOwnDecoder)
