@@ -554,4 +554,77 @@ SELECT CASE WHEN e.fajta IN (1, 2) THEN NULL ELSE k.adoszam END,
   LEFT JOIN demo_kliens kl ON kl.n = k.kliens
  ORDER BY e.ts, e.n;
 
+-- The rarer answers, last in the list: a pending one queried minutes before the load (the one
+-- value taken from the clock, so that a fresh demo has a pending row that is not yet overdue),
+-- an unknown transaction, a refused query, a rejection without a reason, and a batch whose
+-- answer echoes the original request.
+CREATE FUNCTION pg_temp.ritka(fajta text, n int, qts timestamp, szamla text, elado text, vevo text) RETURNS text
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+  nyit text := '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>' || E'\n'
+    || '<QueryTransactionStatusResponse xmlns="http://schemas.nav.gov.hu/OSA/3.0/api" xmlns:ns2="http://schemas.nav.gov.hu/NTCA/1.0/common" xmlns:ns3="http://schemas.nav.gov.hu/OSA/3.0/base" xmlns:ns4="http://schemas.nav.gov.hu/OSA/3.0/data">';
+  ok text[] := ARRAY[pg_temp.ln(1, '<ns2:result>'), pg_temp.ln(2, '<ns2:funcCode>OK</ns2:funcCode>'), pg_temp.ln(1, '</ns2:result>')];
+  l text[];
+BEGIN
+  IF fajta = 'exception' THEN
+    RETURN '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>' || E'\n'
+      || '<GeneralExceptionResponse xmlns="http://schemas.nav.gov.hu/NTCA/1.0/common">' || E'\n'
+      || pg_temp.ln(1, '<funcCode>ERROR</funcCode>') || E'\n'
+      || pg_temp.ln(1, '<errorCode>OPERATION_FAILED</errorCode>') || E'\n'
+      || pg_temp.ln(1, '<message>A szolgáltatás átmenetileg nem érhető el, kérjük, próbálja újra később.</message>') || E'\n'
+      || '</GeneralExceptionResponse>';
+  END IF;
+  l := ARRAY[nyit] || pg_temp.header(1, 'ns2:', n, qts) || ok || pg_temp.software(1, '');
+  CASE fajta
+    WHEN 'pending' THEN
+      l := l || pg_temp.ln(1, '<processingResults>') || pg_temp.ln(2, '<processingResult>')
+             || pg_temp.ln(3, '<index>1</index>') || pg_temp.ln(3, '<invoiceStatus>RECEIVED</invoiceStatus>')
+             || pg_temp.ln(3, '<compressedContentIndicator>false</compressedContentIndicator>')
+             || pg_temp.ln(2, '</processingResult>') || pg_temp.ln(1, '</processingResults>');
+    WHEN 'aborted_silent' THEN
+      l := l || pg_temp.ln(1, '<processingResults>') || pg_temp.ln(2, '<processingResult>')
+             || pg_temp.ln(3, '<index>1</index>') || pg_temp.ln(3, '<invoiceStatus>ABORTED</invoiceStatus>')
+             || pg_temp.ln(3, '<compressedContentIndicator>false</compressedContentIndicator>')
+             || pg_temp.ln(2, '</processingResult>') || pg_temp.ln(1, '</processingResults>');
+    WHEN 'echo' THEN
+      l := l || pg_temp.ln(1, '<processingResults>')
+             || pg_temp.ln(2, '<processingResult>') || pg_temp.ln(3, '<index>1</index>')
+             || pg_temp.ln(3, '<invoiceStatus>DONE</invoiceStatus>')
+             || pg_temp.uzleti(3, 2, n, szamla, vevo)
+             || pg_temp.ln(3, '<compressedContentIndicator>false</compressedContentIndicator>')
+             || pg_temp.ln(3, '<originalRequest>' || encode(convert_to(pg_temp.szamla_xml(n, szamla, elado, vevo, qts), 'UTF8'), 'base64')
+                              || '</originalRequest>')
+             || pg_temp.ln(2, '</processingResult>')
+             || pg_temp.ln(2, '<processingResult>') || pg_temp.ln(3, '<index>2</index>')
+             || pg_temp.ln(3, '<invoiceStatus>ABORTED</invoiceStatus>')
+             || pg_temp.uzleti(3, 6, n + 1, pg_temp.kovetkezo(szamla, 1), vevo)
+             || pg_temp.ln(3, '<compressedContentIndicator>false</compressedContentIndicator>')
+             || pg_temp.ln(2, '</processingResult>')
+             || pg_temp.ln(2, '<processingResult>') || pg_temp.ln(3, '<index>3</index>')
+             || pg_temp.ln(3, '<invoiceStatus>DONE</invoiceStatus>')
+             || pg_temp.ln(3, '<compressedContentIndicator>false</compressedContentIndicator>')
+             || pg_temp.ln(2, '</processingResult>')
+             || pg_temp.ln(2, '<originalRequestVersion>3.0</originalRequestVersion>')
+             || pg_temp.ln(1, '</processingResults>');
+    ELSE  -- unknown: the transaction id is not the taxpayer's, so no processing results at all
+      NULL;
+  END CASE;
+  RETURN array_to_string(l || '</QueryTransactionStatusResponse>'::text, E'\n');
+END
+$$;
+
+INSERT INTO tovra_2007_nav_szamla_kuldes
+       (adoszam, letrejott_datum, letrejott_ido, query_timestamp, bizonylatszam, fej_kod, invoice_status, inv_stat_response)
+SELECT kl.adoszam, r.ts::date, r.ts::time, r.qts, r.szamla, 41000 + r.n * 3, r.statusz,
+       pg_temp.ritka(r.fajta, r.n, r.qts, r.szamla, kl.adoszam, (SELECT adoszam FROM demo_kliens WHERE n = 1 + r.n % 44))
+  FROM (VALUES
+        (361, 'pending', 'RECEIVED', localtimestamp(0) - interval '12 minutes', localtimestamp(0) - interval '3 minutes', 'SZLA-2025-0901'),
+        (362, 'unknown', NULL, timestamp '2024-12-30 10:04:51', timestamp '2024-12-30 10:21:07', 'SZLA-2024-12-0981'),
+        (363, 'exception', NULL, timestamp '2024-12-30 11:40:19', timestamp '2024-12-30 11:52:44', 'SZLA-2024-12-0982'),
+        (364, 'aborted_silent', 'ABORTED', timestamp '2024-12-30 14:02:33', timestamp '2024-12-30 14:09:58', 'SZLA-2024-12-0983'),
+        (365, 'echo', 'ABORTED', timestamp '2024-12-31 09:15:02', timestamp '2024-12-31 09:31:40', 'SZLA-2024-12-0984'))
+       AS r(n, fajta, statusz, ts, qts, szamla)
+  JOIN demo_kliens kl ON kl.n = 1 + r.n % 44
+ ORDER BY r.n;
+
 COMMIT;
