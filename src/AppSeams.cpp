@@ -22,6 +22,6 @@ ConnectionLog programConnectionLog()
 ProgramSeams::ProgramSeams(const QString& title)
     : m_boxes(title, QFileInfo(QCoreApplication::applicationFilePath()).fileName()),
       m_check(m_clock, programConnectionLog(), &m_cursor),
-      m_seams{m_boxes, m_check}
+      m_seams{m_boxes, m_check, defaultMemoCapacity, &m_clock}
 {
 }

@@ -14,6 +14,7 @@ struct AppSeams {
     ErrorBoxes& boxes;
     ConnectionCheck& check;
     qsizetype memoCapacity = defaultMemoCapacity;
+    const Clock* clock = nullptr; // "now" of the list's marks; nullptr: the system clock
 };
 
 // The busy cursor as the application's override cursor.

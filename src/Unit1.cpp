@@ -35,6 +35,8 @@ TForm1::TForm1(const ConnectionSettings& settings, AppSeams& seams, const ViewSe
     DBMemo2.setDataSource(&DataSource4, "hiba");
     ZQuery1.AfterScroll = [this](TZQuery& dataSet) { ZQuery1AfterScroll(dataSet); };
     ZQuery3.AfterScroll = [this](TZQuery& dataSet) { ZQuery3AfterScroll(dataSet); };
+    responseAdditions = nav::ResponseAdditions::forSettings({TabSheet1, DBGrid1, Splitter1, DBMemo1, ZQuery1, ZQuery2},
+                                                            m_view, m_seams.clock);
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, [this] { onTick(); });
 

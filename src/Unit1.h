@@ -3,6 +3,7 @@
 
 #include "AppSeams.h"
 #include "Queries.h"
+#include "ResponseAdditions.h"
 #include "TDBGrid.h"
 #include "TDBMemo.h"
 #include "TDataSource.h"
@@ -63,6 +64,8 @@ public:
     ErrorTextQuery errorText{ZConnection1};
     TZQuery& ZQuery4 = errorText.ZQuery4;
     TDataSource DataSource4{ZQuery4};
+    // What the [View] settings add to tab 1; nothing by default.
+    std::unique_ptr<nav::ResponseAdditions> responseAdditions;
 
     // The tick's edge: skipped while a box of an earlier tick is still open.
     void onTick();

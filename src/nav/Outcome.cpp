@@ -78,6 +78,21 @@ QString outcomeWord(Outcome outcome)
     return QStringLiteral(u"Nincs értelmezhető válasz");
 }
 
+QString messageLevelWord(const ValidationMessage& message)
+{
+    switch (rankOf(message)) {
+    case 0:
+        return QStringLiteral(u"Kritikus hiba");
+    case 1:
+        return QStringLiteral(u"Technikai hiba");
+    case 2:
+        return QStringLiteral(u"Hiba");
+    case 3:
+        return QStringLiteral(u"Figyelmeztetés");
+    }
+    return QStringLiteral(u"Információ");
+}
+
 bool isBlocking(const ValidationMessage& message)
 {
     return rankOf(message) <= 2;

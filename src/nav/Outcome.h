@@ -36,6 +36,8 @@ StatusMark statusMarkOf(QStringView invoiceStatus);
 
 // Messages in the order to read them: technical CRITICAL and ERROR, business ERROR, WARN, INFO.
 std::vector<ValidationMessage> inReadingOrder(std::vector<ValidationMessage> messages);
+// A message's level in words: "Kritikus hiba", "Technikai hiba", "Hiba", "Figyelmeztetés", "Információ".
+QString messageLevelWord(const ValidationMessage& message);
 // A message that stops the invoice.
 bool isBlocking(const ValidationMessage& message);
 

@@ -34,7 +34,7 @@ struct TestSeams {
     FakeClock clock;
     RecordingErrorBoxes boxes;
     ConnectionCheck check{clock, ConnectionLog(temp.filePath("verolita.TMP"), "ZConnection1_debug.txt")};
-    AppSeams seams{boxes, check};
+    AppSeams seams{boxes, check, defaultMemoCapacity, &clock};
 };
 
 class UiTest : public ClusterTest {
