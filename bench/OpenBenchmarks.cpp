@@ -172,6 +172,7 @@ void OpenBenchmarks::reportHeld(benchmark::State& state, const std::string& name
     }
     state.counters["raw_held"] = bytes(m_held[name].raw);
     state.counters["held"] = bytes(m_held[name].measured);
+    state.counters["held_goal"] = 1.05;
 }
 
 void OpenBenchmarks::registerAll()
@@ -210,12 +211,14 @@ void OpenBenchmarks::registerAll()
         m_boxes.throwIfShown();
     };
 
+    // `weigh`: the heap held after the open too, against the raw result's.
     auto add = [this](const char* name, std::function<void()> raw, std::function<void()> measured,
-                      std::function<void()> setUp, std::function<void()> tearDown) {
+                      std::function<void()> setUp, std::function<void()> tearDown, bool weigh = false) {
         benchmark::RegisterBenchmark(name, [=](benchmark::State& state) {
             setUp();
             guarded(state, [&] {
-                reportHeld(state, name);
+                if (weigh)
+                    reportHeld(state, name);
                 runPaired(state, raw, measured);
             });
             m_queries.ZQuery1.Close(); // after a failure too: the next benchmark must really open it
@@ -224,7 +227,7 @@ void OpenBenchmarks::registerAll()
     };
     const auto nothing = [] {};
 
-    add("open/ZQuery1", rawOpenOnly, open, nothing, nothing);
+    add("open/ZQuery1", rawOpenOnly, open, nothing, nothing, true);
     add("open/ZQuery1+check", rawOpenOnly, open, [this] { m_connection.setConnectionCheck(&m_check); },
         [this] { m_connection.setConnectionCheck(nullptr); });
     add("screen/ZQuery1_fields", rawScreen, fieldsScreen, nothing, nothing);

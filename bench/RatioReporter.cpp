@@ -14,50 +14,102 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-std::string format(const char* pattern, double a, double b = 0, double c = 0)
+std::string format(const char* pattern, double value)
 {
-    char text[200];
-    std::snprintf(text, sizeof text, pattern, a, b, c);
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, value);
     return text;
 }
 
+std::string shown(double value, const std::string& unit)
+{
+    return format(value < 10 ? "%.3f " : value < 1000 ? "%.1f " : "%.0f ", value) + unit;
+}
+
+std::string padded(const std::string& text, size_t width)
+{
+    // Counts characters, not bytes, so that a figure's name may hold any letter.
+    size_t chars = 0;
+    for (unsigned char c : text)
+        chars += (c & 0xC0) != 0x80;
+    return text + std::string(width > chars ? width - chars : 0, ' ');
+}
+
+const double mib = 1024.0 * 1024.0;
+
 } // namespace
+
+void RatioReporter::add(const std::string& figure, const std::string& unit, double measured, double baseline,
+                        double goal)
+{
+    if (!m_samples.count(figure))
+        m_order.push_back(figure);
+    Samples& samples = m_samples[figure];
+    samples.measured.push_back(measured);
+    samples.baseline.push_back(baseline);
+    samples.unit = unit;
+    samples.goal = goal;
+}
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs)
 {
     for (const Run& run : runs) {
         if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
             continue;
-        const std::string& name = run.run_name.function_name;
-        if (!m_samples.count(name))
-            m_order.push_back(name);
-        Samples& samples = m_samples[name];
-        samples.measuredMs.push_back(run.real_accumulated_time * 1e3 / double(run.iterations));
-        for (const auto& [counter, value] : run.counters)
-            samples.counters[counter].push_back(value.value);
+        const std::string name = run.run_name.function_name;
+        auto counter = [&](const std::string& key) {
+            const auto found = run.counters.find(key);
+            return found == run.counters.end() ? 0.0 : found->second.value;
+        };
+        if (run.counters.count("raw_ms"))
+            add(name, "ms", run.real_accumulated_time * 1e3 / double(run.iterations), counter("raw_ms"), counter("goal"));
+        for (const auto& [key, value] : run.counters) {
+            if (key == "raw_ms" || !run.counters.count("raw_" + key))
+                continue;
+            const bool ms = key.size() > 3 && key.compare(key.size() - 3, 3, "_ms") == 0;
+            const double scale = ms ? 1.0 : 1.0 / mib;
+            std::string label = ms ? key.substr(0, key.size() - 3) : key;
+            std::replace(label.begin(), label.end(), '_', ' ');
+            add(name + " " + label, ms ? "ms" : "MiB", value.value * scale,
+                counter("raw_" + key) * scale, counter(key + "_goal"));
+        }
     }
     ConsoleReporter::ReportRuns(runs);
 }
 
-void RatioReporter::printSummary(std::ostream& out) const
+std::vector<RatioReporter::Figure> RatioReporter::figures() const
 {
-    out << "\nEach path against raw libpq receiving the same statement, timed in turns "
-           "(medians over repetitions):\n";
-    std::vector<std::string> names = m_order;
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
+    std::vector<Figure> result;
+    for (const std::string& name : m_order) {
         const Samples& s = m_samples.at(name);
-        auto counter = [&](const char* key) { return s.counters.count(key) ? median(s.counters.at(key)) : 0.0; };
-        out << "  " << name << ": time ratio " << format("%.2fx", counter("time_ratio"))
-            << format(" (%.1f ms against %.1f ms)", median(s.measuredMs), counter("raw_ms"));
-        if (s.counters.count("cpu_ratio"))
-            out << ", client CPU ratio " << format("%.2fx", counter("cpu_ratio"));
-        if (counter("raw_held") > 0) {
-            const double mib = 1024.0 * 1024.0;
-            out << ", memory ratio " << format("%.2fx", counter("held") / counter("raw_held"))
-                << format(" (%.1f MiB against %.1f MiB held after the open)", counter("held") / mib,
-                          counter("raw_held") / mib);
-        }
-        out << '\n';
+        result.push_back({name, s.unit, median(s.measured), median(s.baseline), s.goal});
+    }
+    return result;
+}
+
+void RatioReporter::printSummary(std::ostream& out, const std::string& title) const
+{
+    const std::vector<Figure> all = figures();
+    size_t width = 6;
+    for (const Figure& f : all)
+        width = std::max(width, f.name.size());
+    out << '\n' << title << " (medians over the repetitions; the ratio is Verolita's median over the baseline's)\n";
+    out << padded("figure", width) << " | " << padded("Verolita", 12) << " | " << padded("baseline", 12)
+        << " | ratio  | goal\n";
+    out << std::string(width, '-') << "-|-" << std::string(12, '-') << "-|-" << std::string(12, '-')
+        << "-|--------|------\n";
+    for (const Figure& f : all) {
+        const double ratio = f.baseline > 0 ? f.measured / f.baseline : 0;
+        out << padded(f.name, width) << " | " << padded(shown(f.measured, f.unit), 12) << " | "
+            << padded(shown(f.baseline, f.unit), 12) << " | " << padded(format("%.2fx", ratio), 6) << " | "
+            << (f.goal > 0 ? format("≤ %.2fx", f.goal) + (ratio > f.goal ? " missed" : "") : "report") << '\n';
+    }
+}
+
+void RatioReporter::writeFigures(std::ostream& out) const
+{
+    for (const Figure& f : figures()) {
+        out << f.name << '\t' << f.unit << '\t' << f.measured << '\t' << f.baseline << '\t'
+            << (f.baseline > 0 ? f.measured / f.baseline : 0) << '\t' << f.goal << '\n';
     }
 }

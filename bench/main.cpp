@@ -1,18 +1,26 @@
-// Starts a throwaway cluster, fills it, and times opening the submissions list against
-// raw libpq. Takes Google Benchmark's flags and --rows=N (default a million).
+// Starts throwaway clusters, fills them, and times the program against raw libpq. Takes
+// Google Benchmark's flags and:
+//   --rows=N          submissions (default a million)
+//   --moves=N         row moves per repetition of the move figures (default 1000)
+//   --figures=FILE    also writes the summary's figures there, tab-separated
 #include "BenchData.h"
 #include "DecodeBenchmarks.h"
 #include "OpenBenchmarks.h"
 #include "PaneBenchmarks.h"
+#include "ProcessBenchmarks.h"
 #include "RatioReporter.h"
 #include "TestCluster.h"
+#include "WindowBenchmarks.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <map>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -31,20 +39,25 @@ std::vector<char*> withDefaults(int argc, char** argv)
     return args;
 }
 
-// Removes --rows=N from the arguments and returns N.
-int takeRows(int& argc, char** argv)
+// Removes the --name=value options of `defaults` from the arguments and returns their values.
+std::map<std::string, std::string> takeOptions(int& argc, char** argv, std::map<std::string, std::string> defaults)
 {
-    int rows = 1000000;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--rows=", 7) == 0)
-            rows = std::atoi(argv[i] + 7);
-        else
+        bool taken = false;
+        for (auto& [name, value] : defaults) {
+            const std::string prefix = "--" + name + "=";
+            if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) {
+                value = argv[i] + prefix.size();
+                taken = true;
+            }
+        }
+        if (!taken)
             argv[kept++] = argv[i];
     }
     argc = kept;
     argv[argc] = nullptr;
-    return rows;
+    return defaults;
 }
 
 } // namespace
@@ -54,11 +67,13 @@ int main(int argc, char** argv)
     std::vector<char*> args = withDefaults(argc, argv);
     int count = int(args.size()) - 1;
     benchmark::Initialize(&count, args.data());
-    const int rows = takeRows(count, args.data());
+    const auto options = takeOptions(count, args.data(), {{"rows", "1000000"}, {"moves", "1000"}, {"figures", ""}});
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
-    if (rows < 1) {
-        std::cerr << "--rows must be at least 1\n";
+    const int rows = std::atoi(options.at("rows").c_str());
+    const int moves = std::atoi(options.at("moves").c_str());
+    if (rows < 2 || moves < 1) {
+        std::cerr << "--rows must be at least 2 and --moves at least 1\n";
         return 1;
     }
 
@@ -70,16 +85,29 @@ int main(int argc, char** argv)
     try {
         TestCluster cluster;
         cluster.start();
+        TestCluster small;
+        small.start();
         std::cerr << "Filling " << rows << " submissions..." << std::endl;
         fillSubmissions(cluster, rows);
+        fillSubmissions(small, WindowBenchmarks::smallRows);
 
         OpenBenchmarks benchmarks(cluster);
         benchmarks.registerAll();
+        WindowBenchmarks window(cluster, small);
+        window.registerAll(moves);
+        ProcessBenchmarks processes(cluster, rows, window.windowSize());
+        processes.registerAll();
         registerDecodeBenchmarks();
         registerPaneBenchmarks();
         RatioReporter reporter(isatty(STDOUT_FILENO) ? RatioReporter::OO_Color : RatioReporter::OO_None);
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.printSummary(std::cout);
+        reporter.printSummary(std::cout, std::to_string(rows) + " submissions");
+        if (!options.at("figures").empty()) {
+            std::ofstream figures(options.at("figures"));
+            reporter.writeFigures(figures);
+            if (!figures)
+                throw std::runtime_error("cannot write " + options.at("figures"));
+        }
     } catch (const std::exception& e) {
         std::cerr << "verolita_bench: " << e.what() << '\n';
         return 1;

@@ -1,0 +1,292 @@
+#include "WindowBenchmarks.h"
+
+#include "Settings.h"
+#include "SqlText.h"
+#include "TestCluster.h"
+#include "Unit1.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace {
+
+double msOf(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
+}
+
+template <class Body>
+void guarded(benchmark::State& state, Body&& body)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+ConnectionSettings settingsOf(const TestCluster& cluster)
+{
+    ConnectionSettings settings;
+    settings.HostName = cluster.host();
+    settings.Port = cluster.port();
+    settings.Database = cluster.database();
+    settings.User = cluster.loginUser();
+    settings.Password = cluster.loginPassword();
+    return settings;
+}
+
+void settle() { QCoreApplication::processEvents(); }
+
+} // namespace
+
+void WindowBenchmarks::FailingBoxes::throwIfShown()
+{
+    if (m_error.isEmpty())
+        return;
+    const QString message = std::exchange(m_error, QString());
+    throw std::runtime_error(message.toStdString());
+}
+
+WindowBenchmarks::WindowBenchmarks(const TestCluster& cluster, const TestCluster& small)
+    : m_check(m_clock, ConnectionLog(m_logFolder.path(), QStringLiteral("bench.log")))
+{
+    m_form = loadedForm(cluster);
+    m_small = loadedForm(small);
+    m_raw = rawConnection();
+    m_statement = m_form->ZQuery1.statementText();
+    prepareRaw("ZQuery2", sqltext::oneLine(m_form->ZQuery2.statementText()));
+    prepareRaw("ZQuery4", sqltext::oneLine(m_form->ZQuery4.statementText()));
+}
+
+WindowBenchmarks::~WindowBenchmarks() = default;
+
+QSize WindowBenchmarks::windowSize() const { return m_form->size(); }
+
+std::unique_ptr<TForm1> WindowBenchmarks::loadedForm(const TestCluster& cluster)
+{
+    auto form = std::make_unique<TForm1>(settingsOf(cluster), m_seams);
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        throw std::runtime_error("the window was not shown");
+    form->onTick();
+    form->Timer1.stop(); // the lists stay loaded; a tick would only add noise
+    settle();
+    m_boxes.throwIfShown();
+    return form;
+}
+
+pg::Conn WindowBenchmarks::rawConnection()
+{
+    pg::Conn conn(PQconnectdb(m_form->ZConnection1.connectionString().c_str()));
+    if (PQstatus(conn.get()) != CONNECTION_OK)
+        throw std::runtime_error(std::string("raw libpq connect failed: ") + PQerrorMessage(conn.get()));
+    return conn;
+}
+
+void WindowBenchmarks::prepareRaw(const std::string& name, const std::string& statement)
+{
+    pg::Result result(PQprepare(m_raw.get(), name.c_str(), statement.c_str(), 1, nullptr));
+    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+        throw std::runtime_error(std::string("raw libpq prepare: ") + PQerrorMessage(m_raw.get()));
+}
+
+void WindowBenchmarks::rawMove(const std::string& detail, const std::string& key)
+{
+    pg::Result ping(PQexec(m_raw.get(), ""));
+    const char* values[] = {key.c_str()};
+    pg::Result result(PQexecPrepared(m_raw.get(), detail.c_str(), 1, values, nullptr, nullptr, 0));
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1)
+        throw std::runtime_error(std::string("raw libpq detail: ") + PQerrorMessage(m_raw.get()));
+    benchmark::DoNotOptimize(PQgetvalue(result.get(), 0, 0));
+}
+
+void WindowBenchmarks::goTo(TDBGrid& grid, int row)
+{
+    grid.setCurrentIndex(grid.model()->index(row, std::max(0, grid.currentIndex().column())));
+    settle();
+    m_boxes.throwIfShown();
+}
+
+// Through to the rows ready, the first row current and its answer in the pane; raw libpq
+// reads every value of every row and runs the detail once.
+void WindowBenchmarks::open(benchmark::State& state)
+{
+    TZQuery& query = m_form->ZQuery1;
+    double raw = 0, measured = 0;
+    for (auto _ : state) {
+        query.Close();
+        settle();
+        auto rawOpen = [&] {
+            pg::Result result(PQexec(m_raw.get(), m_statement.c_str()));
+            const int rows = PQntuples(result.get()), columns = PQnfields(result.get());
+            for (int row = 0; row < rows; ++row) {
+                for (int column = 0; column < columns; ++column)
+                    benchmark::DoNotOptimize(PQgetvalue(result.get(), row, column));
+            }
+            rawMove("ZQuery2", PQgetvalue(result.get(), 0, 0));
+        };
+        auto windowOpen = [&] {
+            query.Open();
+            settle();
+        };
+        double r, m;
+        if (m_rawFirst) {
+            r = msOf(rawOpen);
+            m = msOf(windowOpen);
+        } else {
+            m = msOf(windowOpen);
+            r = msOf(rawOpen);
+        }
+        m_rawFirst = !m_rawFirst;
+        m_boxes.throwIfShown();
+        if (!m_form->ZQuery2.Active())
+            throw std::runtime_error("the first row's answer was not loaded");
+        state.SetIterationTime(m / 1e3);
+        raw += r;
+        measured += m;
+    }
+    state.counters["raw_ms"] = raw / double(state.iterations());
+    state.counters["goal"] = 1.03;
+}
+
+// One move down the list at a time, each paired with the raw ping and detail for the same key.
+void WindowBenchmarks::moves(benchmark::State& state, int tab, int count)
+{
+    m_form->PageControl1.setCurrentIndex(tab);
+    TDBGrid& grid = tab == 0 ? m_form->DBGrid1 : m_form->DBGrid2;
+    TZQuery& list = tab == 0 ? m_form->ZQuery1 : m_form->ZQuery3;
+    const std::string detail = tab == 0 ? "ZQuery2" : "ZQuery4";
+    grid.setFocus();
+    count = std::min(count, list.RecordCount() - 1);
+    for (auto _ : state) {
+        goTo(grid, 0);
+        std::vector<double> raw, measured;
+        for (int i = 0; i < count; ++i) {
+            const std::string key = std::to_string(list.Fields()[0]->integerAt(i + 1));
+            auto rawStep = [&] { rawMove(detail, key); };
+            auto windowStep = [&] {
+                QTest::keyClick(&grid, Qt::Key_Down);
+                settle();
+            };
+            if (m_rawFirst) {
+                raw.push_back(msOf(rawStep));
+                measured.push_back(msOf(windowStep));
+            } else {
+                measured.push_back(msOf(windowStep));
+                raw.push_back(msOf(rawStep));
+            }
+            m_rawFirst = !m_rawFirst;
+        }
+        m_boxes.throwIfShown();
+        if (list.RecNo() != count)
+            throw std::runtime_error("the moves did not reach their row");
+        double total = 0;
+        for (double m : measured)
+            total += m;
+        state.SetIterationTime(total / 1e3);
+        state.counters["median_ms"] = percentile(measured, 0.5);
+        state.counters["raw_median_ms"] = percentile(raw, 0.5);
+        state.counters["p99_ms"] = percentile(measured, 0.99);
+        state.counters["raw_p99_ms"] = percentile(raw, 0.99);
+    }
+    m_form->PageControl1.setCurrentIndex(0);
+}
+
+// The list's first paint after an open, with all the rows against 100 of them.
+void WindowBenchmarks::firstPaint(benchmark::State& state)
+{
+    double raw = 0, measured = 0;
+    for (auto _ : state) {
+        auto paintAfterOpen = [](TForm1& form) {
+            form.ZQuery1.Close();
+            settle();
+            form.ZQuery1.Open();
+            // The open itself is untimed: the events it left behind include the first paint.
+            return msOf(settle);
+        };
+        double r, m;
+        if (m_rawFirst) {
+            r = paintAfterOpen(*m_small);
+            m = paintAfterOpen(*m_form);
+        } else {
+            m = paintAfterOpen(*m_form);
+            r = paintAfterOpen(*m_small);
+        }
+        m_rawFirst = !m_rawFirst;
+        settle();
+        m_boxes.throwIfShown();
+        state.SetIterationTime(m / 1e3);
+        raw += r;
+        measured += m;
+    }
+    state.counters["raw_ms"] = raw / double(state.iterations());
+    state.counters["goal"] = 1.2;
+}
+
+// A jump by `key` from the first row, against a one-row step to the same row, so that the
+// detail and the pane do the same work on both sides.
+void WindowBenchmarks::jump(benchmark::State& state, int key)
+{
+    TDBGrid& grid = m_form->DBGrid1;
+    grid.setFocus();
+    goTo(grid, 0);
+    QTest::keyClick(&grid, Qt::Key(key), key == Qt::Key_End ? Qt::ControlModifier : Qt::NoModifier);
+    settle();
+    const int target = grid.currentIndex().row();
+    if (target < 1)
+        throw std::runtime_error("the jump went nowhere");
+    double raw = 0, measured = 0;
+    for (auto _ : state) {
+        goTo(grid, 0);
+        const double m = msOf([&] {
+            QTest::keyClick(&grid, Qt::Key(key), key == Qt::Key_End ? Qt::ControlModifier : Qt::NoModifier);
+            settle();
+        });
+        goTo(grid, target - 1);
+        const double r = msOf([&] {
+            QTest::keyClick(&grid, Qt::Key_Down);
+            settle();
+        });
+        if (grid.currentIndex().row() != target)
+            throw std::runtime_error("the step did not reach the jump's row");
+        m_boxes.throwIfShown();
+        state.SetIterationTime(m / 1e3);
+        raw += r;
+        measured += m;
+    }
+    state.counters["raw_ms"] = raw / double(state.iterations());
+    state.counters["goal"] = 1.2;
+}
+
+void WindowBenchmarks::registerAll(int moveCount)
+{
+    auto add = [this](const char* name, std::function<void(benchmark::State&)> body) {
+        return benchmark::RegisterBenchmark(name, [this, body](benchmark::State& state) {
+                   guarded(state, [&] { body(state); });
+               })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
+    };
+    add("window/open", [this](benchmark::State& s) { open(s); })->Iterations(3);
+    add("window/move DBGrid1→DBMemo1", [this, moveCount](benchmark::State& s) { moves(s, 0, moveCount); })->Iterations(1);
+    add("window/move DBGrid2→DBMemo2", [this, moveCount](benchmark::State& s) { moves(s, 1, moveCount); })->Iterations(1);
+    add("grid/first paint against 100 rows", [this](benchmark::State& s) { firstPaint(s); })->Iterations(3);
+    add("grid/Ctrl+End against one step", [this](benchmark::State& s) { jump(s, Qt::Key_End); })->Iterations(20);
+    add("grid/Page Down against one step", [this](benchmark::State& s) { jump(s, Qt::Key_PageDown); })->Iterations(20);
+}

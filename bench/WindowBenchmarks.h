@@ -1,0 +1,75 @@
+// The window as its users feel it, each time paired with raw libpq doing the same server work:
+// the open of the submissions through to the first row's answer in the pane, moves of the
+// current row through to the pane's new text, the list's first paint and its jumps.
+#pragma once
+
+#include "AppSeams.h"
+#include "Clock.h"
+#include "ConnectionCheck.h"
+#include "ErrorBoxes.h"
+#include "PgHandles.h"
+
+#include <QSize>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <string>
+
+class TestCluster;
+class TForm1;
+class TDBGrid;
+
+namespace benchmark {
+class State;
+}
+
+class WindowBenchmarks {
+public:
+    // `cluster` holds the rows; `small` the same kind of data with 100 submissions, the
+    // baseline of the first paint.
+    WindowBenchmarks(const TestCluster& cluster, const TestCluster& small);
+    ~WindowBenchmarks();
+
+    // Registers the benchmarks; this object must outlive the run. `moves` per repetition.
+    void registerAll(int moves);
+
+    static constexpr int smallRows = 100;
+    QSize windowSize() const;
+
+private:
+    class FailingBoxes : public ErrorBoxes {
+    public:
+        void showError(const QString& message) override { m_error = message; }
+        void showFatal(const QString&, const QString& message) override { m_error = message; }
+        void throwIfShown();
+
+    private:
+        QString m_error;
+    };
+
+    // A shown window with both lists loaded, its timer stopped.
+    std::unique_ptr<TForm1> loadedForm(const TestCluster& cluster);
+    pg::Conn rawConnection();
+    // The statement of the detail query `name` of the form, prepared on the raw session.
+    void prepareRaw(const std::string& name, const std::string& statement);
+    // The ping and the detail execution a move needs, as raw libpq does them.
+    void rawMove(const std::string& detail, const std::string& key);
+
+    void open(benchmark::State& state);
+    void moves(benchmark::State& state, int tab, int count);
+    void firstPaint(benchmark::State& state);
+    void jump(benchmark::State& state, int key);
+    // Makes `row` the list's current row, untimed, with everything it triggers done.
+    void goTo(TDBGrid& grid, int row);
+
+    SystemClock m_clock;
+    QTemporaryDir m_logFolder;
+    FailingBoxes m_boxes;
+    ConnectionCheck m_check;
+    AppSeams m_seams{m_boxes, m_check};
+    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<TForm1> m_small;
+    pg::Conn m_raw;
+    std::string m_statement;
+    bool m_rawFirst = true;
+};
