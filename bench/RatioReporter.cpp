@@ -42,8 +42,6 @@ const double mib = 1024.0 * 1024.0;
 void RatioReporter::add(const std::string& figure, const std::string& unit, double measured, double baseline,
                         double goal)
 {
-    if (!m_samples.count(figure))
-        m_order.push_back(figure);
     Samples& samples = m_samples[figure];
     samples.measured.push_back(measured);
     samples.baseline.push_back(baseline);
@@ -80,11 +78,9 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
 std::vector<RatioReporter::Figure> RatioReporter::figures() const
 {
     std::vector<Figure> result;
-    for (const std::string& name : m_order) {
-        const Samples& s = m_samples.at(name);
+    for (const auto& [name, s] : m_samples)
         result.push_back({name, s.unit, median(s.measured), median(s.baseline), s.goal});
-    }
-    return result;
+    return result; // by name: the repetitions run in random order
 }
 
 void RatioReporter::printSummary(std::ostream& out, const std::string& title) const

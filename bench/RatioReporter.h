@@ -45,5 +45,4 @@ private:
     std::vector<Figure> figures() const;
 
     std::map<std::string, Samples> m_samples;
-    std::vector<std::string> m_order; // as first reported
 };
