@@ -5,6 +5,7 @@
 //   --figures=FILE    also writes the summary's figures there, tab-separated
 #include "BenchData.h"
 #include "DecodeBenchmarks.h"
+#include "MoveBenchmarks.h"
 #include "OpenBenchmarks.h"
 #include "PaneBenchmarks.h"
 #include "ProcessBenchmarks.h"
@@ -99,6 +100,8 @@ int main(int argc, char** argv)
         processes.registerAll();
         registerDecodeBenchmarks();
         registerPaneBenchmarks();
+        MoveBenchmarks moves(cluster);
+        moves.registerAll();
         RatioReporter reporter(isatty(STDOUT_FILENO) ? RatioReporter::OO_Color : RatioReporter::OO_None);
         benchmark::RunSpecifiedBenchmarks(&reporter);
         reporter.printSummary(std::cout, std::to_string(rows) + " submissions");

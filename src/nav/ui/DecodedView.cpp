@@ -42,6 +42,8 @@ DecodedView::DecodedView(QWidget* parent) : QTextEdit(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setTabChangesFocus(true);
     setUndoRedoEnabled(false);
+    m_closedFill.setSingleShot(true);
+    connect(&m_closedFill, &QTimer::timeout, this, [this] { load(); });
 }
 
 DecodedView::~DecodedView()
@@ -60,8 +62,17 @@ void DecodedView::follow(TZQuery* query, TField* field)
     load();
 }
 
+void DecodedView::queryOpenedOrClosed(TZQuery& query)
+{
+    // A row move closes the query and opens it again at once: one fill for both.
+    if (!query.Active())
+        return m_closedFill.start(0);
+    load();
+}
+
 void DecodedView::load()
 {
+    m_closedFill.stop();
     std::vector<DecodedLine> lines;
     if (m_query && m_query->Active() && !m_query->IsEmpty()) {
         try {

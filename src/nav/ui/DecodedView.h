@@ -5,6 +5,7 @@
 #include "TZQuery.h"
 
 #include <QTextEdit>
+#include <QTimer>
 
 class TField;
 
@@ -27,7 +28,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void queryOpenedOrClosed(TZQuery&) override { load(); }
+    void queryOpenedOrClosed(TZQuery& query) override;
     void queryRowChanged(TZQuery&) override { load(); }
     void load();
     void show(const std::vector<DecodedLine>& lines);
@@ -35,6 +36,7 @@ private:
     TZQuery* m_query = nullptr;
     TField* m_field = nullptr;
     QString m_plainText;
+    QTimer m_closedFill; // empties the view after a close that no open follows at once
 };
 
 } // namespace nav

@@ -1,0 +1,27 @@
+// A row move in tab 1's list with the decoded view of the status answer, against the raw view.
+#pragma once
+
+#include <memory>
+
+class TestCluster;
+
+namespace benchmark {
+class State;
+}
+
+class MoveBenchmarks {
+public:
+    explicit MoveBenchmarks(const TestCluster& cluster);
+    ~MoveBenchmarks();
+
+    // Registers the benchmark; this object must outlive the run.
+    void registerAll();
+
+private:
+    class LoadedWindow;
+
+    void moveWithDecodedView(benchmark::State& state);
+
+    const TestCluster& m_cluster;
+    std::unique_ptr<LoadedWindow> m_window; // built at the first run: opening a million rows takes a while
+};
