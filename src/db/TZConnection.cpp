@@ -88,10 +88,18 @@ TZConnection::~TZConnection()
     }
 }
 
+std::vector<std::pair<std::string, std::string>> TZConnection::connectionParameters() const
+{
+    return {{"host", HostName}, {"port", std::to_string(Port)}, {"dbname", Database}, {"user", User},
+            {"password", Password}};
+}
+
 std::string TZConnection::connectionString() const
 {
-    return "host=" + quoted(HostName) + " port=" + quoted(std::to_string(Port)) + " dbname=" + quoted(Database)
-        + " user=" + quoted(User) + " password=" + quoted(Password);
+    std::string out;
+    for (const auto& [key, value] : connectionParameters())
+        out += (out.empty() ? "" : " ") + key + "=" + quoted(value);
+    return out;
 }
 
 bool TZConnection::Connected() const { return m_session && !m_session->closed; }

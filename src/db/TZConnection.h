@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TZQuery;
@@ -37,7 +38,9 @@ public:
     std::string User;
     std::string Password;
 
-    // The five keys, in order, values quoted in libpq's connection-string syntax.
+    // The five keys and their values, in order.
+    std::vector<std::pair<std::string, std::string>> connectionParameters() const;
+    // The same, values quoted in libpq's connection-string syntax.
     std::string connectionString() const;
 
     void Connect();
