@@ -85,17 +85,23 @@ std::string oneLine(const std::string& sql)
 
 std::string withValues(const std::string& sql, const std::vector<std::optional<std::string>>& values)
 {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
     std::string out;
-    for (size_t i = 0; i < sql.size(); ++i) {
-        if (sql[i] == '$' && i + 1 < sql.size() && std::isdigit(static_cast<unsigned char>(sql[i + 1]))) {
-            size_t end = i + 1;
-            while (end < sql.size() && std::isdigit(static_cast<unsigned char>(sql[end])))
-                ++end;
-            size_t n = std::stoul(sql.substr(i + 1, end - i - 1));
+    size_t i = 0;
+    while (i < sql.size()) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"') { // quoted text is left alone, as oneLine() leaves it
+            const size_t end = std::min(sql.find(c, i + 1), sql.size());
+            out.append(sql, i, end + 1 - i);
+            i = end + 1;
+        } else if (c == '$' && i + 1 < sql.size() && digit(sql[i + 1])) {
+            size_t n = 0;
+            for (++i; i < sql.size() && digit(sql[i]); ++i)
+                n = std::min(n * 10 + size_t(sql[i] - '0'), values.size() + 1); // any larger n is NULL too
             out += n >= 1 && n <= values.size() && values[n - 1] ? *values[n - 1] : "NULL";
-            i = end - 1;
         } else {
-            out += sql[i];
+            out += c;
+            ++i;
         }
     }
     return out;

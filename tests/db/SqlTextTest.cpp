@@ -46,6 +46,9 @@ TEST(SqlText, ValuesWrittenInPlaceOfTheNumbers)
         {"two digits", "SELECT $10, $1", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}, "SELECT 10, 1"},
         {"beyond the values", "SELECT $2", {"1"}, "SELECT NULL"},
         {"a dollar without digits", "SELECT '$', $x", {"1"}, "SELECT '$', $x"},
+        {"too long a number is NULL", "SELECT $99999999999999999999999", {"1"}, "SELECT NULL"},
+        {"quoted text kept", "SELECT '$1', \"$1\", $1", {"7"}, "SELECT '$1', \"$1\", 7"},
+        {"unclosed quote kept", "SELECT $1 || '$1", {"7"}, "SELECT 7 || '$1"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
