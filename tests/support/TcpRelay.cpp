@@ -77,6 +77,16 @@ void TcpRelay::stallExisting()
     wake();
 }
 
+void TcpRelay::cutExistingAfter(long long bytes)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (Pair& p : m_pairs)
+            p.cutAfter = bytes;
+    }
+    wake();
+}
+
 void TcpRelay::wake()
 {
     const char c = 0;
@@ -110,7 +120,7 @@ void TcpRelay::loop()
                 const sockaddr_in target = loopback(m_target);
                 if (server >= 0 && connect(server, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) {
                     std::lock_guard<std::mutex> lock(m_mutex);
-                    m_pairs.push_back({client, server, false});
+                    m_pairs.push_back({client, server, false, -1});
                     ++m_accepted;
                 } else {
                     close(client);
@@ -138,7 +148,11 @@ void TcpRelay::loop()
                     }
                     continue;
                 }
-                if (n <= 0 || !sendAll(to, buffer, n))
+                const bool cut = side == 1 && pair.cutAfter >= 0 && n >= pair.cutAfter;
+                const ssize_t pass = cut ? ssize_t(pair.cutAfter) : n;
+                if (side == 1 && pair.cutAfter >= 0)
+                    pair.cutAfter -= pass;
+                if (n <= 0 || !sendAll(to, buffer, pass) || cut)
                     closed.push_back(i);
             }
         }

@@ -20,6 +20,9 @@ public:
     // The connections carried so far stay open but drop all traffic both ways, as a dead
     // network path would; connections made later are forwarded as usual.
     void stallExisting();
+    // The connections carried so far pass `bytes` more bytes from the server, then both
+    // their ends are closed, as a server that goes away in the middle of a result.
+    void cutExistingAfter(long long bytes);
     // How many connections have been accepted.
     int accepted() const { return m_accepted; }
 
@@ -28,6 +31,7 @@ private:
         int client;
         int server;
         bool stalled;
+        long long cutAfter; // bytes from the server still passed on; -1: no cut
     };
     void loop();
     void wake();
