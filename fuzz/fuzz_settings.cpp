@@ -1,6 +1,7 @@
-// The settings reader on any file: it gives settings or a settings error, nothing else.
+// The settings reader on any file: it gives usable settings or a settings error, nothing else.
 #include "FuzzCheck.h"
 #include "Settings.h"
+#include "ViewSettings.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,8 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.write(reinterpret_cast<const char*>(data), qint64(size));
     }
     try {
-        const ConnectionSettings settings = loadSettings(path);
+        // Both sections from one file, as the program reads them.
+        const SettingsFile file(path);
+        const ConnectionSettings settings = loadSettings(file);
+        loadViewSettings(file);
+        file.unknownKeys();
         FUZZ_CHECK(settings.Port >= 1 && settings.Port <= 65535);
+        for (const std::string* value : {&settings.HostName, &settings.Database, &settings.User, &settings.Password})
+            FUZZ_CHECK(value->find('\0') == std::string::npos); // it would cut the connection string
     } catch (const SettingsError&) {
         // a clear error is the other good outcome
     }
