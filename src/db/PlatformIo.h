@@ -9,6 +9,9 @@ namespace platform {
 
 enum class Wait { Ready, TimedOut, Failed };
 
+// The encoding in which the display reads 8-bit text, as libpq's client_encoding names it.
+const char* displayEncoding();
+
 // Waits until the socket can be read (or written), or until the deadline.
 Wait waitSocket(int socket, bool forWrite, std::chrono::steady_clock::time_point deadline);
 

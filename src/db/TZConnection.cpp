@@ -91,7 +91,7 @@ TZConnection::~TZConnection()
 std::vector<std::pair<std::string, std::string>> TZConnection::connectionParameters() const
 {
     return {{"host", HostName}, {"port", std::to_string(Port)}, {"dbname", Database}, {"user", User},
-            {"password", Password}};
+            {"password", Password}, {"client_encoding", ClientCodepage}};
 }
 
 std::string TZConnection::connectionString() const

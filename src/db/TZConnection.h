@@ -3,6 +3,7 @@
 
 #include "DbError.h"
 #include "PgHandles.h"
+#include "PlatformIo.h"
 
 #include <chrono>
 #include <cstdint>
@@ -37,8 +38,12 @@ public:
     std::string Database;
     std::string User;
     std::string Password;
+    // The session's client encoding as libpq names it: the display's, so that the server
+    // converts text to what the lists and panes read.
+    std::string ClientCodepage = platform::displayEncoding();
 
-    // The five keys and their values, in order.
+    // The five keys, then client_encoding, and their values, in order. A database that keeps
+    // bytes as given (SQL_ASCII) sends them unconverted.
     std::vector<std::pair<std::string, std::string>> connectionParameters() const;
     // The same, values quoted in libpq's connection-string syntax.
     std::string connectionString() const;

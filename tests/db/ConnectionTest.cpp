@@ -40,9 +40,10 @@ TEST_F(ConnectionTest, ConnectionStringQuotesEveryValue)
         const char* expected;
     } rows[] = {
         {"backslash and quote escaped", "db.local", "Varholm_Data", "VarholmUser", "pa\\ss'word", 5432,
-         R"(host='db.local' port='5432' dbname='Varholm_Data' user='VarholmUser' password='pa\\ss\'word')"},
+         R"(host='db.local' port='5432' dbname='Varholm_Data' user='VarholmUser' password='pa\\ss\'word')"
+         R"( client_encoding='UTF8')"},
         {"empty and blank values kept", "", "my db", "", "", 15432,
-         R"(host='' port='15432' dbname='my db' user='' password='')"},
+         R"(host='' port='15432' dbname='my db' user='' password='' client_encoding='UTF8')"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -128,6 +128,7 @@ struct ValueRow {
     const char* setup; // statements run before the open; tables start as created by the schema
     const char* field;
     const char* expected;
+    const char* clientEncoding = nullptr; // nullptr: the display's
 };
 
 class QueryValueTest : public DbTest, public ::testing::WithParamInterface<ValueRow> {};
@@ -136,6 +137,8 @@ TEST_P(QueryValueTest, ReadsAsExpected)
 {
     const ValueRow& row = GetParam();
     sql(row.setup);
+    if (row.clientEncoding)
+        conn.ClientCodepage = row.clientEncoding;
     q.ZQuery1.Open();
     ASSERT_EQ(q.ZQuery1.RecordCount(), 1);
     EXPECT_EQ(shown(q.ZQuery1.FieldByName(row.field)), row.expected);
@@ -158,13 +161,13 @@ INSTANTIATE_TEST_SUITE_P(
                  // 60 characters are 72 bytes here.
                  "nev", "Kovácsné Szőke Erzsébet és Társai Könyvelő és Adótanácsadó B"},
         ValueRow{"name cut at 60 characters of a single-byte client encoding",
-                 "ALTER ROLE \"VarholmUser\" SET client_encoding = 'WIN1250';"
                  "ALTER TABLE tovra_2007_kliens_info ALTER COLUMN nev TYPE varchar(100);"
                  "INSERT INTO tovra_2007_kliens_info (adoszam, nev) VALUES ('1',"
                  " '„Kovács és Társa” Építőipari és Kereskedelmi Korlátolt Felelősségű Társaság Győr');"
                  "INSERT INTO tovra_2007_nav_szamla_kuldes (kod, adoszam) VALUES (1, '1')",
                  // The quotes are bytes that continue a character in UTF-8.
-                 "nev", "\x84Kov\xe1" "cs \xe9s T\xe1rsa\x94 \xc9p\xedt\xf5ipari \xe9s Kereskedelmi Korl\xe1tolt Felel"},
+                 "nev", "\x84Kov\xe1" "cs \xe9s T\xe1rsa\x94 \xc9p\xedt\xf5ipari \xe9s Kereskedelmi Korl\xe1tolt Felel",
+                 "WIN1250"},
         ValueRow{"name of the client record with the highest kod",
                  "INSERT INTO tovra_2007_kliens_info (kod, adoszam, nev) VALUES (5, '1', 'régi'), (9, '1', 'új'),"
                  " (7, '1', 'közép'), (12, '2', 'más');"

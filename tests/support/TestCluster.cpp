@@ -144,8 +144,9 @@ void removeFolder(const std::string& folder)
 pg::Conn superuserConnection(const std::string& folder, int port, const std::string& database)
 {
     const std::string portText = std::to_string(port);
-    const char* keys[] = {"host", "port", "user", "dbname", nullptr};
-    const char* values[] = {folder.c_str(), portText.c_str(), "postgres", database.c_str(), nullptr};
+    // The tests' SQL is UTF-8, whatever the database's encoding.
+    const char* keys[] = {"host", "port", "user", "dbname", "client_encoding", nullptr};
+    const char* values[] = {folder.c_str(), portText.c_str(), "postgres", database.c_str(), "UTF8", nullptr};
     pg::Conn conn(PQconnectdbParams(keys, values, 0));
     if (PQstatus(conn.get()) != CONNECTION_OK)
         throw std::runtime_error(std::string("TestCluster: superuser connect failed: ") + PQerrorMessage(conn.get()));
@@ -370,6 +371,19 @@ void TestCluster::resetDatabase() const
                   "ALTER ROLE \"VarholmUser\" RESET ALL;\n"
                   "ALTER DATABASE \"Varholm_Data\" RESET ALL;\n"
                   + schemaSql().toStdString());
+}
+
+void TestCluster::createDatabase(const std::string& name, const std::string& encoding) const
+{
+    const std::string quotedName = "\"" + name + "\"";
+    superuserExec("DROP DATABASE IF EXISTS " + quotedName, "postgres");
+    // The C locale goes with every encoding.
+    superuserExec("CREATE DATABASE " + quotedName + " ENCODING " + sqlLiteral(encoding)
+                      + " LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0",
+                  "postgres");
+    superuserExec(schemaSql().toStdString()
+                      + "GRANT SELECT ON ALL TABLES IN SCHEMA public TO \"VarholmUser\";",
+                  name);
 }
 
 TestCluster& sharedCluster()

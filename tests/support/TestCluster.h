@@ -38,6 +38,9 @@ public:
     // Drops the three tables and creates them again from the program's schema, and
     // removes the settings tests put on the login role and the database.
     void resetDatabase() const;
+    // Creates (afresh) a further database in the given server encoding with the program's
+    // tables, readable by the login role.
+    void createDatabase(const std::string& name, const std::string& encoding) const;
 
     // The server's log since start; lines are only appended, also across restarts.
     StatementLog& log() { return m_log; }

@@ -1,0 +1,35 @@
+// Text from databases in other encodings than the desktop's, in the lists and the panes.
+#include "UiTest.h"
+
+using EncodingTest = UiTest;
+
+// A LATIN2 database, the usual legacy one of Hungarian data, is converted by the server; a
+// SQL_ASCII one has no encoding of its own, so the bytes it was given arrive as they are.
+TEST_F(EncodingTest, AccentedLettersShowInListsAndPanesWhateverTheDatabasesEncoding)
+{
+    const QString name = QString::fromUtf8("Árvíztűrő Tükörfúrógép Kft.");
+    const QString response = QString::fromUtf8("<üzenet>Érvénytelen ő és ű</üzenet>");
+    const QString error = QString::fromUtf8("Első sor\nMásodik sor: ÁÉÍÓÖŐÚÜŰ");
+    for (const char* encoding : {"LATIN2", "SQL_ASCII"}) {
+        SCOPED_TRACE(encoding);
+        const std::string database = std::string("Varholm_") + encoding;
+        cluster().createDatabase(database, encoding);
+        cluster().superuserExec(
+            "INSERT INTO tovra_2007_kliens_info (adoszam, nev) VALUES ('1', " + sqlLiteral(name.toStdString()) + ");"
+            "INSERT INTO tovra_2007_nav_szamla_kuldes (kod, adoszam, inv_stat_response) VALUES (1, '1', "
+                + sqlLiteral(response.toStdString()) + ");"
+            "INSERT INTO tovra_2007_nav_hiba (kod, nev, hiba) VALUES (1, " + sqlLiteral(name.toStdString()) + ", "
+                + sqlLiteral(error.toStdString()) + ");",
+            database);
+        ConnectionSettings settings = clusterSettings();
+        settings.Database = database;
+        auto form = makeForm(settings);
+        form->onTick();
+
+        EXPECT_EQ(form->DBGrid1.model()->index(0, 8).data().toString(), name);
+        EXPECT_EQ(form->DBMemo1.toPlainText(), response);
+        EXPECT_EQ(form->DBGrid2.model()->index(0, 3).data().toString(), name);
+        EXPECT_EQ(form->DBMemo2.toPlainText(), error);
+        EXPECT_TRUE(seams.boxes.errors.isEmpty()) << seams.boxes.errors.join('\n').toStdString();
+    }
+}
