@@ -1,6 +1,8 @@
 // The two boxes in which errors reach the user, and the one way edges report them.
 #pragma once
 
+#include "DbError.h"
+
 #include <QString>
 #include <exception>
 
@@ -30,6 +32,8 @@ void reportErrors(ErrorBoxes& boxes, Action&& action) noexcept
     try {
         try {
             action();
+        } catch (const StopRequested&) {
+            // The program is ending: the event loop hears the request next.
         } catch (const std::exception& e) {
             boxes.showError(messageOf(e));
         } catch (...) {

@@ -19,6 +19,8 @@ int runProgram(AppSeams& seams, const QString& settingsFile)
         const ViewSettings view = loadViewSettings(file);
         file.warnOfUnknownKeys();
         form.emplace(connection, seams, view);
+    } catch (const StopRequested&) {
+        return 0; // asked to stop before there was a window: no box
     } catch (const std::exception& e) {
         // For whoever set the program up: which settings the failed start used.
         std::fprintf(stderr, "%s\n", qPrintable(settingsSourceLine(settingsFile)));

@@ -146,6 +146,7 @@ void ConnectionSettings::applyTo(TZConnection& connection) const
     connection.Database = Database;
     connection.User = User;
     connection.Password = Password;
+    connection.ConnectTimeout = std::chrono::seconds(ConnectTimeout);
 }
 
 ConnectionSettings loadSettings(const SettingsFile& file)
@@ -155,6 +156,8 @@ ConnectionSettings loadSettings(const SettingsFile& file)
     result.HostName = local8Bit(file.text(section, QStringLiteral("HostName")));
     if (file.contains(section, QStringLiteral("Port")))
         result.Port = file.number(section, QStringLiteral("Port"), 1, 65535);
+    if (file.contains(section, QStringLiteral("ConnectTimeout")))
+        result.ConnectTimeout = file.number(section, QStringLiteral("ConnectTimeout"), 1, 3600);
     if (file.contains(section, QStringLiteral("Database")))
         result.Database = local8Bit(file.text(section, QStringLiteral("Database")));
     if (file.contains(section, QStringLiteral("User")))

@@ -58,11 +58,12 @@ struct ConnectionSettings {
     std::string Database = "Varholm_Data";
     std::string User = "VarholmUser";
     std::string Password; // empty: libpq looks in the user's password file
+    int ConnectTimeout = 15; // seconds a connect may wait for the server
 
     void applyTo(TZConnection& connection) const;
 };
 
 // Section [Connection]; a missing key gives the default. Raises SettingsError for a bad
-// port, or a password in a file that is not the user's own and private.
+// port or connect time-out, or a password in a file that is not the user's own and private.
 ConnectionSettings loadSettings(const SettingsFile& file);
 ConnectionSettings loadSettings(const QString& filePath);

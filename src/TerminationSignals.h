@@ -6,7 +6,8 @@
 class QSocketNotifier;
 
 // SIGTERM, SIGHUP and SIGINT quit the loop like a logoff, so the window is destroyed in
-// order and the program exits 0. Only one may exist.
+// order and the program exits 0; a wait for the server that they cut short raises
+// StopRequested on its way back to the loop. Only one may exist.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:

@@ -1,9 +1,11 @@
 // Time as the connection check sees it; tests replace it to run a 30-second cycle at once.
 #pragma once
 
+#include "DbError.h"
+#include "PlatformIo.h"
+
 #include <QDateTime>
 #include <chrono>
-#include <thread>
 
 class Clock {
 public:
@@ -17,5 +19,10 @@ class SystemClock : public Clock {
 public:
     std::chrono::steady_clock::time_point now() const override { return std::chrono::steady_clock::now(); }
     QDateTime localNow() const override { return QDateTime::currentDateTime(); }
-    void sleepFor(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
+    // A stop request ends the pause at once.
+    void sleepFor(std::chrono::milliseconds duration) override
+    {
+        if (platform::waitUntil(now() + duration) == platform::Wait::Stopped)
+            throw StopRequested();
+    }
 };

@@ -5,6 +5,8 @@
 #include "TZConnection.h"
 #include "TZQuery.h"
 
+#include <algorithm>
+
 namespace {
 
 class CursorGuard {
@@ -49,26 +51,31 @@ void ConnectionCheck::PingServerAndReconnect(TZQuery& query)
     reconnect(query);
 }
 
+std::chrono::milliseconds ConnectionCheck::timeLeft(std::chrono::steady_clock::time_point end) const
+{
+    return std::chrono::ceil<std::chrono::milliseconds>(end - m_clock.now());
+}
+
 void ConnectionCheck::reconnect(TZQuery& query)
 {
     TZConnection& connection = query.Connection();
     m_log.write(m_clock, query.Name(), "Reconnect cycle starting now.");
     {
         CursorGuard busy(m_cursor);
-        const auto start = m_clock.now();
-        const auto timeout = std::chrono::seconds(query.PingServerTimeout);
+        const auto end = m_clock.now() + std::chrono::seconds(query.PingServerTimeout);
         connection.Disconnect();
-        while (m_clock.now() - start < timeout && !connection.Connected()) {
+        for (auto left = timeLeft(end); left.count() > 0 && !connection.Connected(); left = timeLeft(end)) {
+            // No attempt may outlast the cycle: a server that never answers would hold it forever.
             try {
-                connection.Connect();
+                connection.Connect(std::min(connection.ConnectTimeout, left));
             } catch (const SqlError&) {
                 connection.Disconnect();
             }
             if (!connection.Connected()) {
                 m_log.write(m_clock, query.Name(), "* reconnect: Unsuccessful");
                 // A refusing server answers at once: without a pause this would spin.
-                if (m_clock.now() - start < timeout)
-                    m_clock.sleepFor(m_limits.pause);
+                if (const auto rest = timeLeft(end); rest.count() > 0)
+                    m_clock.sleepFor(std::min(m_limits.pause, rest));
             }
         }
     }

@@ -33,6 +33,7 @@ public:
 
 private:
     void reconnect(TZQuery& query);
+    std::chrono::milliseconds timeLeft(std::chrono::steady_clock::time_point end) const;
 
     Clock& m_clock;
     ConnectionLog m_log;

@@ -30,3 +30,10 @@ public:
     EPingServerError() : DbError("PingServer error!") {}
     const char* kindName() const noexcept override { return "EPingServerError"; }
 };
+
+// The program was asked to stop while it waited for the server. Not an error: the edges let
+// it pass without a box, and the event loop then ends the run.
+class StopRequested : public std::runtime_error {
+public:
+    StopRequested() : std::runtime_error("Stop requested") {}
+};

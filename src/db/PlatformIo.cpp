@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 
 #ifdef _WIN32
 #include <winsock2.h>
 #else
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -24,31 +26,127 @@ const char* displayEncoding() { return "auto"; }
 const char* displayEncoding() { return "UTF8"; }
 #endif
 
-Wait waitSocket(int socket, bool forWrite, std::chrono::steady_clock::time_point deadline)
+namespace {
+
+using std::chrono::steady_clock;
+
+int millisecondsUntil(steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now()).count();
+    return int(std::min<long long>(left, 60 * 60 * 1000));
+}
+
+} // namespace
+
+#ifdef _WIN32
+
+int catchStopRequests() { return -1; }
+void releaseStopRequests() {}
+
+Wait waitSocket(int socket, bool forWrite, steady_clock::time_point deadline)
 {
     if (socket < 0)
         return Wait::Failed;
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        const int left = millisecondsUntil(deadline);
+        if (left <= 0)
             return Wait::TimedOut;
-#ifdef _WIN32
         WSAPOLLFD fd{SOCKET(socket), SHORT(forWrite ? POLLWRNORM : POLLRDNORM), 0};
-        int n = WSAPoll(&fd, 1, int(left.count()));
+        const int n = WSAPoll(&fd, 1, left);
         if (n < 0)
             return Wait::Failed;
+        if (n > 0)
+            return Wait::Ready;
+    }
+}
+
+Wait waitUntil(steady_clock::time_point deadline)
+{
+    for (int left = millisecondsUntil(deadline); left > 0; left = millisecondsUntil(deadline))
+        ::Sleep(DWORD(left));
+    return Wait::TimedOut;
+}
+
 #else
-        pollfd fd{socket, short(forWrite ? POLLOUT : POLLIN), 0};
-        int n = ::poll(&fd, 1, int(left.count()));
+
+namespace {
+
+// A signal handler may only write to a pipe. Nothing reads it empty: once written, it
+// stays readable and so stops every later wait.
+int stopPipe[2] = {-1, -1};
+const int stopSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+extern "C" void onStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(stopPipe[1], &byte, 1);
+}
+
+void handleStopSignals(void (*handler)(int))
+{
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : stopSignals)
+        ::sigaction(signal, &action, nullptr);
+}
+
+// Polls the socket (none: -1) together with the stop pipe until the deadline.
+Wait waitFor(int socket, short events, steady_clock::time_point deadline)
+{
+    for (;;) {
+        const int left = millisecondsUntil(deadline);
+        if (left <= 0)
+            return Wait::TimedOut;
+        pollfd fds[] = {{stopPipe[0], POLLIN, 0}, {socket, events, 0}};
+        const int n = ::poll(fds, 2, left);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return Wait::Failed;
-#endif
+        if (fds[0].revents != 0)
+            return Wait::Stopped;
         if (n > 0)
             return Wait::Ready; // errors and hang-ups too: libpq reports them when it reads
     }
 }
+
+} // namespace
+
+int catchStopRequests()
+{
+    if (stopPipe[0] >= 0)
+        return stopPipe[0];
+    if (::pipe(stopPipe) != 0)
+        return stopPipe[0] = stopPipe[1] = -1;
+    for (int fd : stopPipe)
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    ::fcntl(stopPipe[1], F_SETFL, O_NONBLOCK);
+    handleStopSignals(onStopSignal);
+    return stopPipe[0];
+}
+
+void releaseStopRequests()
+{
+    if (stopPipe[0] < 0)
+        return;
+    handleStopSignals(SIG_DFL);
+    ::close(stopPipe[0]);
+    ::close(stopPipe[1]);
+    stopPipe[0] = stopPipe[1] = -1;
+}
+
+Wait waitSocket(int socket, bool forWrite, steady_clock::time_point deadline)
+{
+    if (socket < 0)
+        return Wait::Failed;
+    return waitFor(socket, short(forWrite ? POLLOUT : POLLIN), deadline);
+}
+
+Wait waitUntil(steady_clock::time_point deadline) { return waitFor(-1, 0, deadline); }
+
+#endif
 
 #ifdef _WIN32
 

@@ -7,13 +7,23 @@
 
 namespace platform {
 
-enum class Wait { Ready, TimedOut, Failed };
+enum class Wait { Ready, TimedOut, Failed, Stopped };
+
+// Requests to stop the program: SIGTERM, SIGINT and SIGHUP on Unix. Once one has come,
+// every wait below ends at once with Wait::Stopped, for the rest of the run, so that no
+// connect, ping or pause holds the program. Returns a descriptor that becomes readable
+// then, or -1 where there is none (Windows ends the event loop itself at the session's end).
+int catchStopRequests();
+// Back to the default handling of those signals; waits are no longer stopped.
+void releaseStopRequests();
 
 // The encoding in which the display reads 8-bit text, as libpq's client_encoding names it.
 const char* displayEncoding();
 
 // Waits until the socket can be read (or written), or until the deadline.
 Wait waitSocket(int socket, bool forWrite, std::chrono::steady_clock::time_point deadline);
+// Waits until the deadline: TimedOut, or Stopped.
+Wait waitUntil(std::chrono::steady_clock::time_point deadline);
 
 // Appends to `fileName` inside `folder`, creating the folder (private to the user) and
 // the file (readable by the user only) as needed, and making an existing file of the

@@ -36,7 +36,7 @@ std::string sqlStateOf(const PGresult* res)
     return res ? pg::trimmed(PQresultErrorField(res, PG_DIAG_SQLSTATE)) : std::string();
 }
 
-// Healthy when the session's socket gets ready before the deadline.
+// Healthy when the session's socket gets ready before the deadline; a stop request raises.
 PingOutcome awaitSocket(PGconn* conn, bool forWrite, std::chrono::steady_clock::time_point deadline)
 {
     switch (platform::waitSocket(PQsocket(conn), forWrite, deadline)) {
@@ -44,10 +44,27 @@ PingOutcome awaitSocket(PGconn* conn, bool forWrite, std::chrono::steady_clock::
         return PingOutcome::Healthy;
     case platform::Wait::TimedOut:
         return PingOutcome::TimedOut;
+    case platform::Wait::Stopped:
+        throw StopRequested();
     case platform::Wait::Failed:
         break;
     }
     return PingOutcome::Failed;
+}
+
+// What libpq itself says when its own connect_timeout runs out.
+std::string connectTimedOut(PGconn* conn)
+{
+    const char* host = PQhost(conn);
+    const char* port = PQport(conn);
+    return std::string("connection to server at \"") + (host ? host : "") + "\", port " + (port ? port : "")
+        + " failed: timeout expired";
+}
+
+// libpq writes this message in UTF-8; the display may use another 8-bit encoding.
+SqlError connectFailed(PGconn* conn)
+{
+    return sqlError(QString::fromUtf8(pg::trimmed(PQerrorMessage(conn)).c_str()).toLocal8Bit().toStdString());
 }
 
 } // namespace
@@ -104,17 +121,26 @@ std::string TZConnection::connectionString() const
 
 bool TZConnection::Connected() const { return m_session && !m_session->closed; }
 
-void TZConnection::Connect()
+void TZConnection::Connect() { Connect(ConnectTimeout); }
+
+void TZConnection::Connect(std::chrono::milliseconds limit)
 {
     if (m_session)
         return;
-    pg::Conn handle(PQconnectdb(connectionString().c_str()));
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    // Without blocking, so that a server that never answers, or a stop request, cannot hold
+    // the program beyond the limit.
+    pg::Conn handle(PQconnectStart(connectionString().c_str()));
     if (!handle)
         throw sqlError("out of memory");
-    if (PQstatus(handle.get()) == CONNECTION_BAD) {
-        // libpq writes this message in UTF-8; the display may use another 8-bit encoding.
-        throw sqlError(QString::fromUtf8(pg::trimmed(PQerrorMessage(handle.get())).c_str()).toLocal8Bit().toStdString());
+    PostgresPollingStatusType poll = PGRES_POLLING_WRITING;
+    while (poll != PGRES_POLLING_OK && poll != PGRES_POLLING_FAILED && PQstatus(handle.get()) != CONNECTION_BAD) {
+        if (awaitSocket(handle.get(), poll == PGRES_POLLING_WRITING, deadline) == PingOutcome::TimedOut)
+            throw sqlError(connectTimedOut(handle.get()));
+        poll = PQconnectPoll(handle.get());
     }
+    if (PQstatus(handle.get()) != CONNECTION_OK)
+        throw connectFailed(handle.get());
     PQsetNoticeProcessor(handle.get(), dropNotice, nullptr);
 
     auto session = std::make_unique<Session>();
@@ -124,8 +150,12 @@ void TZConnection::Connect()
     session->closed = false;
 
     // A failure here finishes the new session's handle with it.
-    pg::Result res(PQexec(session->handle.get(), "select setting from pg_settings where name = 'bytea_output'"));
-    if (check(session->handle.get(), res.get()) && PQntuples(res.get()) > 0)
+    PGconn* conn = session->handle.get();
+    pg::Result res;
+    if (send(conn, "select setting from pg_settings where name = 'bytea_output'", deadline, &res)
+        == PingOutcome::TimedOut)
+        throw sqlError(connectTimedOut(conn));
+    if (check(conn, res.get()) && PQntuples(res.get()) > 0)
         session->byteaHex = QByteArray(PQgetvalue(res.get(), 0, 0)).toUpper() == "HEX";
     session->id = ++m_sessionCounter;
     m_session = std::move(session);
@@ -162,8 +192,12 @@ std::optional<SqlError> TZConnection::releaseStatements(Session& session)
         if (connectionLost(conn))
             break;
         pg::Result res;
-        if (send(conn, "DEALLOCATE \"" + name + "\";", deadline, &res) != PingOutcome::Healthy)
-            break;
+        try {
+            if (send(conn, "DEALLOCATE \"" + name + "\";", deadline, &res) != PingOutcome::Healthy)
+                break;
+        } catch (const StopRequested&) {
+            break; // the program is ending: the server drops them with the session
+        }
         if (PQresultStatus(res.get()) != PGRES_COMMAND_OK && !connectionLost(conn) && !failure)
             failure = sqlError(pg::trimmed(PQerrorMessage(conn)), sqlStateOf(res.get()));
     }

@@ -41,6 +41,8 @@ public:
     // The session's client encoding as libpq names it: the display's, so that the server
     // converts text to what the lists and panes read.
     std::string ClientCodepage = platform::displayEncoding();
+    // How long a connect may wait for the server before it fails.
+    std::chrono::milliseconds ConnectTimeout = std::chrono::seconds(15);
 
     // The five keys, then client_encoding, and their values, in order. A database that keeps
     // bytes as given (SQL_ASCII) sends them unconverted.
@@ -48,7 +50,11 @@ public:
     // The same, values quoted in libpq's connection-string syntax.
     std::string connectionString() const;
 
+    // Opens the session within ConnectTimeout; raises "SQL Error: ..." on failure, and
+    // StopRequested when the program is asked to stop meanwhile.
     void Connect();
+    // The same within `limit`.
+    void Connect(std::chrono::milliseconds limit);
     void Disconnect();
     bool Connected() const;
 

@@ -2,6 +2,7 @@
 // environment runs another build of it, such as the one a package installed.
 #include "ClusterTest.h"
 #include "SettingsFiles.h"
+#include "TcpRelay.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,9 +95,12 @@ protected:
         return env;
     }
 
-    void startProgram(int port)
+    void startProgram(int port, int connectTimeout = 15)
     {
-        program.setProcessEnvironment(environment(writeSettings(port)));
+        ConnectionSettings s = clusterSettings();
+        s.Port = port;
+        s.ConnectTimeout = connectTimeout;
+        program.setProcessEnvironment(environment(writeSettingsFile(temp, s)));
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(programPath(), QStringList());
         ASSERT_TRUE(program.waitForStarted(10000));
@@ -186,6 +190,33 @@ TEST_F(ProgramRunTest, UnreachableServerShowsTheFatalBoxOnlyAndExitsOne)
     EXPECT_FALSE(windowExists("Verolita", 500));
     EXPECT_EQ(runTool(XCLOSE_BINARY, {"Application Error"}), 0);
     EXPECT_EQ(waitForExit(), 1);
+}
+
+TEST_F(ProgramRunTest, SilentServerAtStartShowsTheFatalBoxWhenTheConnectTimeOutRunsOut)
+{
+    SilentServer silent;
+    const auto start = std::chrono::steady_clock::now();
+    startProgram(silent.port(), 2);
+    ASSERT_TRUE(windowExists("Application Error", 20000));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::seconds(2));
+    EXPECT_LT(took, std::chrono::seconds(6));
+    EXPECT_EQ(runTool(XCLOSE_BINARY, {"Application Error"}), 0);
+    EXPECT_EQ(waitForExit(), 1);
+}
+
+TEST_F(ProgramRunTest, TerminationDuringTheStartsConnectEndsItAtOnceWithoutABox)
+{
+    SilentServer silent;
+    startProgram(silent.port());
+    QThread::msleep(1000); // well inside the connect
+    const auto start = std::chrono::steady_clock::now();
+    program.terminate(); // SIGTERM
+    EXPECT_TRUE(program.waitForFinished(2000)) << "still running 2 s after SIGTERM";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_FALSE(windowExists("Application Error", 200));
 }
 
 TEST_F(ProgramRunTest, FailedStartNamesTheSettingsItUsedOnStandardErrorOnly)

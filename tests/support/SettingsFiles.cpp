@@ -27,6 +27,7 @@ QString writeSettingsFile(const QTemporaryDir& dir, const ConnectionSettings& s)
         ini.setValue("Database", QString::fromStdString(s.Database));
         ini.setValue("User", QString::fromStdString(s.User));
         ini.setValue("Password", QString::fromStdString(s.Password));
+        ini.setValue("ConnectTimeout", s.ConnectTimeout);
     }
     QFile::setPermissions(path, ownerOnly);
     return path;

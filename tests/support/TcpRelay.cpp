@@ -166,3 +166,19 @@ void TcpRelay::loop()
         }
     }
 }
+
+SilentServer::SilentServer()
+{
+    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr = loopback(0);
+    socklen_t len = sizeof addr;
+    if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
+        || listen(m_listen, 64) != 0 || getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        if (m_listen >= 0)
+            close(m_listen);
+        throw std::runtime_error("SilentServer: cannot listen");
+    }
+    m_port = ntohs(addr.sin_port);
+}
+
+SilentServer::~SilentServer() { close(m_listen); }

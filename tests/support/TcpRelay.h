@@ -46,3 +46,19 @@ private:
     std::vector<Pair> m_pairs;
     std::thread m_thread;
 };
+
+// A loopback port whose connections the system completes but nobody ever reads or answers,
+// as behind a firewall that swallows packets.
+class SilentServer {
+public:
+    SilentServer();
+    ~SilentServer();
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    int port() const { return m_port; }
+
+private:
+    int m_listen = -1;
+    int m_port = 0;
+};

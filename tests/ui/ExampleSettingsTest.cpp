@@ -15,6 +15,7 @@ TEST(ExampleSettings, ReadAsItIsItGivesEveryDefault)
     EXPECT_EQ(connection.Database, connectionDefaults.Database);
     EXPECT_EQ(connection.User, connectionDefaults.User);
     EXPECT_EQ(connection.Password, connectionDefaults.Password);
+    EXPECT_EQ(connection.ConnectTimeout, connectionDefaults.ConnectTimeout);
 
     const ViewSettings view = loadViewSettings(file);
     const ViewSettings viewDefaults;

@@ -105,6 +105,7 @@ TEST(SettingsFile, MissingFileGivesTheDefaults)
     EXPECT_EQ(s.Database, "Varholm_Data");
     EXPECT_EQ(s.User, "VarholmUser");
     EXPECT_EQ(s.Password, "");
+    EXPECT_EQ(s.ConnectTimeout, 15);
 }
 
 TEST(SettingsFile, ValuesAreReadWithQSettingsEscapes)
@@ -112,7 +113,7 @@ TEST(SettingsFile, ValuesAreReadWithQSettingsEscapes)
     const QTemporaryDir dir;
     const QString path = writeSettingsFile(dir,
                                    "[Connection]\nHostName=db.example\nPort=15432\nDatabase=\"Adatok, 2024\"\n"
-                                   "User=Szab\\xf3\nPassword=\"pa\\\\ss'wo;rd\"\n",
+                                   "User=Szab\\xf3\nPassword=\"pa\\\\ss'wo;rd\"\nConnectTimeout=3\n",
                                    ownerOnly);
     const ConnectionSettings s = loadSettings(path);
     EXPECT_EQ(s.HostName, "db.example");
@@ -120,6 +121,7 @@ TEST(SettingsFile, ValuesAreReadWithQSettingsEscapes)
     EXPECT_EQ(s.Database, "Adatok, 2024");
     EXPECT_EQ(s.User, "Szab\xc3\xb3");
     EXPECT_EQ(s.Password, "pa\\ss'wo;rd");
+    EXPECT_EQ(s.ConnectTimeout, 3);
 }
 
 TEST(SettingsFile, InvalidSettingsFailTheStartWithAClearMessage)
@@ -133,6 +135,10 @@ TEST(SettingsFile, InvalidSettingsFailTheStartWithAClearMessage)
         {"port zero", "[Connection]\nPort=0\n", ownerOnly, "Invalid Port \"0\""},
         {"port too large", "[Connection]\nPort=65536\n", ownerOnly, "Invalid Port \"65536\""},
         {"port not a number", "[Connection]\nPort=pg\n", ownerOnly, "Invalid Port \"pg\""},
+        {"connect time-out of zero, which would wait for ever", "[Connection]\nConnectTimeout=0\n", ownerOnly,
+         "Invalid ConnectTimeout \"0\""},
+        {"connect time-out not whole seconds", "[Connection]\nConnectTimeout=1.5\n", ownerOnly,
+         "Invalid ConnectTimeout \"1.5\""},
         {"password in a file others may read", "[Connection]\nPassword=Titok123\n", worldReadable,
          "holds a Password but can be read by other users"},
         {"password in a file the group may change", "[Connection]\nPassword=Titok123\n",
