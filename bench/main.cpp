@@ -5,6 +5,7 @@
 //   --figures=FILE    also writes the summary's figures there, tab-separated
 #include "BenchData.h"
 #include "DecodeBenchmarks.h"
+#include "ListBenchmarks.h"
 #include "MoveBenchmarks.h"
 #include "OpenBenchmarks.h"
 #include "PaneBenchmarks.h"
@@ -102,6 +103,8 @@ int main(int argc, char** argv)
         registerPaneBenchmarks();
         MoveBenchmarks moves(cluster);
         moves.registerAll();
+        ListBenchmarks lists(cluster);
+        lists.registerAll();
         RatioReporter reporter(isatty(STDOUT_FILENO) ? RatioReporter::OO_Color : RatioReporter::OO_None);
         benchmark::RunSpecifiedBenchmarks(&reporter);
         reporter.printSummary(std::cout, std::to_string(rows) + " submissions");

@@ -1,0 +1,41 @@
+// Working with the submissions list in memory (filter, sort, CSV export), each paired
+// with the same work done straight on libpq's rows.
+#pragma once
+
+#include "PgHandles.h"
+#include "Queries.h"
+#include "RowView.h"
+#include "TZConnection.h"
+
+#include <QTemporaryDir>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TestCluster;
+
+namespace benchmark {
+class State;
+}
+
+class ListBenchmarks {
+public:
+    // Opens the submissions list and the same statement over raw libpq once.
+    explicit ListBenchmarks(const TestCluster& cluster);
+
+    // Registers the benchmarks; this object must outlive the run.
+    void registerAll();
+
+private:
+    void runPaired(benchmark::State& state, const std::function<void()>& raw, const std::function<void()>& measured);
+
+    TZConnection m_connection;
+    Queries m_queries{m_connection};
+    pg::Conn m_raw;
+    pg::Result m_rawResult;
+    std::vector<int> m_rawColumns; // the fields' columns in the raw result, in field order
+    std::vector<int> m_columns;    // field numbers, as the list shows them
+    RowView m_view;
+    QTemporaryDir m_folder;
+    bool m_rawFirst = true;
+};

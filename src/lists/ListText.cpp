@@ -1,0 +1,44 @@
+#include "ListText.h"
+
+#include "Fields.h"
+#include "RowView.h"
+#include "TZQuery.h"
+
+namespace {
+
+// A tab inside a cell would shift the columns after it: it reads as a blank.
+QString cell(QString text)
+{
+    text.replace(u'\t', u' ');
+    return text;
+}
+
+} // namespace
+
+QString rowText(const TZQuery& query, const std::vector<int>& columns, int queryRow, const DisplayFormats& formats)
+{
+    QString line;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0)
+            line += u'\t';
+        line += cell(cellText(*query.Fields()[size_t(columns[i])], queryRow, formats));
+    }
+    return line;
+}
+
+QString visibleRowsText(const TZQuery& query, const RowView& view, const std::vector<int>& columns,
+                        const DisplayFormats& formats)
+{
+    QString text;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0)
+            text += u'\t';
+        text += QString::fromLocal8Bit(query.Fields()[size_t(columns[i])]->FieldName().c_str());
+    }
+    text += u'\n';
+    for (int row = 0, n = view.rowCount(); row < n; ++row) {
+        text += rowText(query, columns, view.queryRow(row), formats);
+        text += u'\n';
+    }
+    return text;
+}

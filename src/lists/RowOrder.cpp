@@ -1,0 +1,76 @@
+#include "RowOrder.h"
+
+#include "Fields.h"
+
+#include <QDate>
+#include <algorithm>
+#include <clocale>
+#include <cstring>
+#include <deque>
+#include <string>
+
+namespace {
+
+// Each row's key is read once into a short-lived array beside its row number, so that the
+// comparisons touch only the keys, as a sort of plain values would. NULLs go last in
+// either direction, in the order they came.
+template <class Key, class KeyOf, class Less>
+void sortByKey(std::vector<int>& rows, const TField& field, KeyOf keyOf, Less less, Qt::SortOrder order)
+{
+    struct Keyed {
+        Key key;
+        int row;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(rows.size());
+    std::vector<int> nulls;
+    for (const int row : rows) {
+        if (field.isNullAt(row))
+            nulls.push_back(row);
+        else
+            keyed.push_back({keyOf(row), row});
+    }
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) { return less(a.key, b.key); });
+    else
+        std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) { return less(b.key, a.key); });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        rows[i] = keyed[i].row;
+    std::copy(nulls.begin(), nulls.end(), rows.begin() + std::ptrdiff_t(keyed.size()));
+}
+
+} // namespace
+
+void sortRows(std::vector<int>& rows, const TField& field, Qt::SortOrder order)
+{
+    switch (field.kind()) {
+    case FieldKind::Integer:
+        sortByKey<int>(rows, field, [&](int row) { return field.integerAt(row); }, std::less<int>(), order);
+        break;
+    case FieldKind::Date:
+    case FieldKind::Time:
+    case FieldKind::DateTime:
+        // Milliseconds from day zero, of the date and time the list shows.
+        sortByKey<qint64>(
+            rows, field,
+            [&](int row) { return field.dateAt(row).toJulianDay() * 86400000 + field.timeAt(row).msecsSinceStartOfDay(); },
+            std::less<qint64>(), order);
+        break;
+    case FieldKind::String:
+    case FieldKind::Blob: {
+        // The C library's collation wants terminated strings: a cell cut to its size or a
+        // padded character(n) value is copied first.
+        std::deque<std::string> copies;
+        sortByKey<const char*>(
+            rows, field,
+            [&](int row) {
+                const std::string_view text = field.textAt(row);
+                if (text.data()[text.size()] == '\0')
+                    return text.data();
+                return copies.emplace_back(text).c_str();
+            },
+            [](const char* a, const char* b) { return std::strcoll(a, b) < 0; }, order);
+        break;
+    }
+    }
+}

@@ -1,0 +1,176 @@
+#include "RowView.h"
+
+#include "RowOrder.h"
+#include "TZQuery.h"
+
+#include <algorithm>
+#include <numeric>
+
+// A filter pass under way: where it reads its rows from and what it found so far.
+struct RowView::Run {
+    Run(const RowView& view, const FilterCriteria& criteria)
+        : criteria(criteria), filter(*view.m_query, view.m_fields, criteria, view.m_formats, view.m_fold)
+    {
+    }
+    FilterCriteria criteria;
+    RowFilter filter;
+    bool narrowing = false;  // reads `source` instead of all rows in the view's order
+    std::vector<int> source;
+    size_t next = 0;
+    std::vector<int> found;
+    StatusCounts counts;
+};
+
+RowView::RowView() = default;
+RowView::~RowView() = default;
+
+void RowView::setQuery(const TZQuery* query, FilterFields fields)
+{
+    m_query = query;
+    m_fields = fields;
+    reload();
+}
+
+void RowView::reload()
+{
+    const FilterCriteria criteria = m_run ? m_run->criteria : m_criteria;
+    m_run.reset();
+    m_filtered = false; // the rows it kept are gone
+    buildOrder();
+    applyFilter(criteria);
+}
+
+void RowView::buildOrder()
+{
+    m_order.clear();
+    m_order.shrink_to_fit();
+    if (!m_sort || !m_query || !m_query->Active())
+        return;
+    const auto& fields = m_query->Fields();
+    if (m_sort->first < 0 || m_sort->first >= int(fields.size()))
+        return;
+    m_order.resize(size_t(m_query->RecordCount()));
+    std::iota(m_order.begin(), m_order.end(), 0);
+    sortRows(m_order, *fields[size_t(m_sort->first)], m_sort->second);
+}
+
+int RowView::totalRows() const { return m_query && m_query->Active() ? m_query->RecordCount() : 0; }
+
+int RowView::rowCount() const { return m_filtered ? int(m_visible.size()) : totalRows(); }
+
+int RowView::queryRow(int viewRow) const
+{
+    if (viewRow < 0 || viewRow >= rowCount())
+        return -1;
+    if (m_filtered)
+        return m_visible[size_t(viewRow)];
+    return m_order.empty() ? viewRow : m_order[size_t(viewRow)];
+}
+
+int RowView::viewRow(int queryRow) const
+{
+    if (queryRow < 0 || queryRow >= totalRows())
+        return -1;
+    const std::vector<int>* rows = m_filtered ? &m_visible : m_order.empty() ? nullptr : &m_order;
+    if (!rows)
+        return queryRow;
+    const auto it = std::find(rows->begin(), rows->end(), queryRow);
+    return it == rows->end() ? -1 : int(it - rows->begin());
+}
+
+void RowView::sortBy(int fieldIndex, Qt::SortOrder order)
+{
+    m_sort = std::make_pair(fieldIndex, order);
+    buildOrder();
+    applyFilter(m_criteria);
+}
+
+void RowView::clearSort()
+{
+    m_sort.reset();
+    buildOrder();
+    applyFilter(m_criteria);
+}
+
+void RowView::startFilter(const FilterCriteria& criteria)
+{
+    if (!m_query || !m_query->Active() || criteria.isEmpty()) {
+        m_run.reset();
+        m_criteria = criteria;
+        m_filtered = false;
+        m_visible.clear();
+        m_visible.shrink_to_fit();
+        m_counts = {};
+        if (m_query && m_query->Active() && m_fields.status) {
+            RowFilter filter(*m_query, m_fields, criteria, m_formats, m_fold);
+            for (int row = 0, n = totalRows(); row < n; ++row) {
+                switch (filter.statusOf(row)) {
+                case StatusGroup::Done: ++m_counts.done; break;
+                case StatusGroup::Aborted: ++m_counts.aborted; break;
+                case StatusGroup::Pending: ++m_counts.pending; break;
+                case StatusGroup::All: break;
+                }
+            }
+        }
+        m_counts.all = totalRows();
+        return;
+    }
+    auto run = std::make_unique<Run>(*this, criteria);
+    // Typing on narrows: only the rows the shorter text kept can match the longer one.
+    // The counts need every status, so this holds only while all statuses are shown.
+    const bool narrows = m_filtered && !m_run && criteria.status == StatusGroup::All
+                         && m_criteria.status == StatusGroup::All && criteria.from == m_criteria.from
+                         && criteria.to == m_criteria.to && criteria.text.size() > m_criteria.text.size()
+                         && m_fold.fold(criteria.text).find(m_fold.fold(m_criteria.text)) != std::string::npos;
+    if (narrows) {
+        run->narrowing = true;
+        run->source = m_visible;
+    }
+    m_run = std::move(run);
+}
+
+bool RowView::filterStep(int rows)
+{
+    if (!m_run)
+        return true;
+    Run& run = *m_run;
+    const size_t total = run.narrowing ? run.source.size() : size_t(totalRows());
+    const size_t end = std::min(total, run.next + size_t(std::max(rows, 1)));
+    for (; run.next < end; ++run.next) {
+        const size_t i = run.next;
+        const int row = run.narrowing ? run.source[i] : m_order.empty() ? int(i) : m_order[i];
+        if (!run.filter.passesTextAndDate(row))
+            continue;
+        const StatusGroup group = run.filter.statusOf(row);
+        ++run.counts.all;
+        switch (group) {
+        case StatusGroup::Done: ++run.counts.done; break;
+        case StatusGroup::Aborted: ++run.counts.aborted; break;
+        case StatusGroup::Pending: ++run.counts.pending; break;
+        case StatusGroup::All: break;
+        }
+        if (run.filter.statusWanted(group))
+            run.found.push_back(row);
+    }
+    if (run.next < total)
+        return false;
+    finish(run);
+    return true;
+}
+
+void RowView::finish(Run& run)
+{
+    m_criteria = run.criteria;
+    m_counts = run.counts;
+    m_visible = std::move(run.found);
+    m_visible.shrink_to_fit();
+    m_filtered = true;
+    m_run.reset();
+}
+
+void RowView::applyFilter(const FilterCriteria& criteria)
+{
+    startFilter(criteria);
+    while (!filterStep(1 << 20)) {
+    }
+}

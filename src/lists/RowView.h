@@ -1,0 +1,71 @@
+// The rows a list shows, in the order it shows them: row numbers into the query's own
+// rows, filtered and sorted without copying a cell.
+#pragma once
+
+#include "RowFilter.h"
+
+#include <Qt>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TField;
+class TZQuery;
+
+class RowView {
+public:
+    RowView();
+    ~RowView();
+
+    // The query whose rows are shown (none: no rows) and the fields the filter reads.
+    void setQuery(const TZQuery* query, FilterFields fields = {});
+    const FilterFields& filterFields() const { return m_fields; }
+    void setFormats(const DisplayFormats& formats) { m_formats = formats; }
+
+    // The query's rows changed (an open or a close): the sort and the filter are applied
+    // again to the new rows at once.
+    void reload();
+
+    int rowCount() const;
+    int totalRows() const;
+    // The query's row shown at `viewRow`.
+    int queryRow(int viewRow) const;
+    // Where the query's row is shown, or -1 when the filter hides it.
+    int viewRow(int queryRow) const;
+
+    // Sorting. An unsorted view shows the server's order.
+    void sortBy(int fieldIndex, Qt::SortOrder order);
+    void clearSort();
+    std::optional<std::pair<int, Qt::SortOrder>> sorting() const { return m_sort; }
+
+    // Filtering runs in steps, so that a million rows never hold the window: start it,
+    // then call filterStep until it returns true; the shown rows change only then. A new
+    // start replaces a run that has not finished.
+    void startFilter(const FilterCriteria& criteria);
+    bool filterStep(int rows);
+    bool filterPending() const { return m_run != nullptr; }
+    // Runs the whole filter at once.
+    void applyFilter(const FilterCriteria& criteria);
+    const FilterCriteria& criteria() const { return m_criteria; }
+    // Per status button: the rows that pass the text and the dates.
+    const StatusCounts& counts() const { return m_counts; }
+
+private:
+    struct Run;
+    void buildOrder();
+    void finish(Run& run);
+
+    const TZQuery* m_query = nullptr;
+    FilterFields m_fields;
+    DisplayFormats m_formats = DisplayFormats::fromSystem();
+    TextFold m_fold;
+    std::optional<std::pair<int, Qt::SortOrder>> m_sort;
+    FilterCriteria m_criteria;
+    StatusCounts m_counts;
+    // The two index arrays: the sorted order of all rows (empty: the server's), and the
+    // rows that pass the filter in that order (unused while nothing is filtered).
+    std::vector<int> m_order;
+    std::vector<int> m_visible;
+    bool m_filtered = false;
+    std::unique_ptr<Run> m_run;
+};

@@ -1,0 +1,181 @@
+#include "ListsFixture.h"
+
+#include "Fields.h"
+
+namespace {
+
+FilterCriteria criteria(const char* text, StatusGroup status = StatusGroup::All, QDate from = {}, QDate to = {})
+{
+    FilterCriteria c;
+    c.text = QString::fromUtf8(text);
+    c.status = status;
+    c.from = from;
+    c.to = to;
+    return c;
+}
+
+} // namespace
+
+// Six submissions: names with accents, statuses of every group, NULLs, equal values.
+class RowViewTest : public ListsFixture {
+protected:
+    void SetUp() override
+    {
+        ListsFixture::SetUp();
+        sql(u8"INSERT INTO tovra_2007_kliens_info (adoszam, nev) VALUES"
+            " ('11111111-2-41', 'Őrszentmiklósi Építő Kft.'), ('22222222-2-42', 'Borostyán Bt.'),"
+            " ('33333333-1-13', 'Kovács és Társa');"
+            "INSERT INTO tovra_2007_nav_szamla_kuldes (kod, adoszam, letrejott_datum, letrejott_ido,"
+            " query_timestamp, bizonylatszam, fej_kod, invoice_status) VALUES"
+            " (1, '11111111-2-41', '2024-03-05', '14:07:09', '2024-03-05 14:10:00', 'SZ-2024/000126', 10, 'DONE'),"
+            " (2, '22222222-2-42', '2024-03-20', '09:00:00', NULL, 'SZ-2024/000127', 9, 'ABORTED'),"
+            " (3, '33333333-1-13', '2024-04-02', '10:00:00', '2024-04-02 00:00:00', 'SZ-2024/000128', -5,"
+            "  'PROCESSING'),"
+            " (4, '22222222-2-42', NULL, NULL, '2024-01-01 08:00:00', 'BOROS-1', NULL, 'SAVED'),"
+            " (5, NULL, '2024-02-28', '23:59:59', '2023-12-31 23:59:59', NULL, 10, NULL),"
+            " (6, '11111111-2-41', '2024-03-05', '08:00:00', '2024-03-05 08:00:00', 'SZ-2024/000130', 10,"
+            "  'RECEIVED');");
+        q.ZQuery1.Open();
+        view.setQuery(&q.ZQuery1, {&q.ZQuery1invoice_status, &q.ZQuery1letrejott_datum});
+    }
+};
+
+TEST_F(RowViewTest, FilterMatchesShownTextsIgnoringCaseAndAccentsWithStatusAndDates)
+{
+    const QDate march1(2024, 3, 1), march31(2024, 3, 31);
+    struct Case {
+        const char* name;
+        FilterCriteria criteria;
+        std::vector<int> kods;
+        StatusCounts counts; // all, done, aborted, pending
+    } cases[] = {
+        {"nothing: every row", criteria(""), {1, 2, 3, 4, 5, 6}, {6, 1, 1, 3}},
+        {"without accents finds accents", criteria("orszent"), {1, 6}, {2, 1, 0, 1}},
+        {"upper case finds lower case, in any column", criteria("BOROS"), {2, 4}, {2, 0, 1, 1}},
+        {"accents typed find the same", criteria(u8"ÉPÍTŐ"), {1, 6}, {2, 1, 0, 1}},
+        {"a date as the list shows it", criteria("2024.03.05"), {1, 6}, {2, 1, 0, 1}},
+        {"a time as the list shows it", criteria("14:07:0"), {1}, {1, 1, 0, 0}},
+        {"a timestamp's date and time", criteria("2024.04.02."), {3}, {1, 0, 0, 1}},
+        {"a midnight timestamp shows no time", criteria("2024.04.02. 0:00"), {}, {0, 0, 0, 0}},
+        {"a negative integer", criteria("-5"), {3}, {1, 0, 0, 1}},
+        {"no cell matches", criteria("nincs ilyen"), {}, {0, 0, 0, 0}},
+        {"done", criteria("", StatusGroup::Done), {1}, {6, 1, 1, 3}},
+        {"aborted", criteria("", StatusGroup::Aborted), {2}, {6, 1, 1, 3}},
+        {"pending: received, processing and saved", criteria("", StatusGroup::Pending), {3, 4, 6}, {6, 1, 1, 3}},
+        {"a date range leaves out NULL dates", criteria("", StatusGroup::All, march1, march31), {1, 2, 6}, {3, 1, 1, 1}},
+        {"from a day on", criteria("", StatusGroup::All, QDate(2024, 3, 20), {}), {2, 3}, {2, 0, 1, 1}},
+        {"text, status and range together", criteria("sz-2024", StatusGroup::Pending, march1, march31), {6}, {3, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.applyFilter(c.criteria);
+        EXPECT_EQ(shownKods(q.ZQuery1), c.kods);
+        EXPECT_EQ(view.counts().all, c.counts.all);
+        EXPECT_EQ(view.counts().done, c.counts.done);
+        EXPECT_EQ(view.counts().aborted, c.counts.aborted);
+        EXPECT_EQ(view.counts().pending, c.counts.pending);
+    }
+}
+
+TEST_F(RowViewTest, TypingOnNarrowsToTheSameRowsAsFilteringAfresh)
+{
+    const char* typed[] = {"s", "sz", "sz-2024/00012", "sz-2024/000127", "sz-2024/0001279", "sz-2024/00012790"};
+    for (const char* text : typed) {
+        SCOPED_TRACE(text);
+        view.applyFilter(criteria(text));
+        RowView fresh;
+        fresh.setFormats(formats);
+        fresh.setQuery(&q.ZQuery1, view.filterFields());
+        fresh.applyFilter(criteria(text));
+        ASSERT_EQ(view.rowCount(), fresh.rowCount());
+        for (int row = 0; row < view.rowCount(); ++row)
+            EXPECT_EQ(view.queryRow(row), fresh.queryRow(row));
+        EXPECT_EQ(view.counts().pending, fresh.counts().pending);
+    }
+}
+
+TEST_F(RowViewTest, FilterInStepsChangesTheRowsOnlyWhenDone)
+{
+    view.applyFilter(criteria("sz-2024"));
+    ASSERT_EQ(view.rowCount(), 4);
+    view.startFilter(criteria("borostyán"));
+    int steps = 1;
+    while (!view.filterStep(2)) {
+        ++steps;
+        EXPECT_EQ(view.rowCount(), 4) << "the rows of the earlier filter stay until the run is done";
+    }
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(shownKods(q.ZQuery1), (std::vector<int>{2, 4}));
+
+    view.startFilter(criteria("kovács"));
+    view.startFilter(criteria("őrszent")); // replaces the run that has not finished
+    while (!view.filterStep(1)) {
+    }
+    EXPECT_EQ(shownKods(q.ZQuery1), (std::vector<int>{1, 6}));
+}
+
+TEST_F(RowViewTest, SortsByTypedValuesStablyWithNullsLastAndBack)
+{
+    struct Case {
+        const char* name;
+        const TField* field;
+        Qt::SortOrder order;
+        std::vector<int> kods;
+    } cases[] = {
+        {"integers descending", &q.ZQuery1kod, Qt::DescendingOrder, {6, 5, 4, 3, 2, 1}},
+        {"integers as numbers, equal ones in server order", &q.ZQuery1fej_kod, Qt::AscendingOrder, {3, 2, 1, 5, 6, 4}},
+        {"descending keeps equal ones in server order, NULL last", &q.ZQuery1fej_kod, Qt::DescendingOrder,
+         {1, 5, 6, 2, 3, 4}},
+        {"dates", &q.ZQuery1letrejott_datum, Qt::AscendingOrder, {5, 1, 6, 2, 3, 4}},
+        {"dates descending, NULL still last", &q.ZQuery1letrejott_datum, Qt::DescendingOrder, {3, 2, 1, 6, 5, 4}},
+        {"times", &q.ZQuery1letrejott_ido, Qt::AscendingOrder, {6, 2, 3, 1, 5, 4}},
+        {"timestamps across years", &q.ZQuery1query_timestamp, Qt::AscendingOrder, {5, 4, 6, 1, 3, 2}},
+        {"text", &q.ZQuery1bizonylatszam, Qt::AscendingOrder, {4, 1, 2, 3, 6, 5}},
+        {"text descending", &q.ZQuery1bizonylatszam, Qt::DescendingOrder, {6, 3, 2, 1, 4, 5}},
+    };
+    const auto& fields = q.ZQuery1.Fields();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int index = int(std::find(fields.begin(), fields.end(), c.field) - fields.begin());
+        view.sortBy(index, c.order);
+        EXPECT_EQ(shownKods(q.ZQuery1), c.kods);
+    }
+
+    view.clearSort();
+    std::vector<int> serverOrder;
+    for (int row = 0; row < q.ZQuery1.RecordCount(); ++row)
+        serverOrder.push_back(q.ZQuery1kod.integerAt(row));
+    EXPECT_EQ(shownKods(q.ZQuery1), serverOrder);
+}
+
+TEST_F(RowViewTest, SortAndFilterTogetherAndAfterANewOpen)
+{
+    view.applyFilter(criteria("sz-2024"));
+    view.sortBy(0, Qt::DescendingOrder);
+    EXPECT_EQ(shownKods(q.ZQuery1), (std::vector<int>{6, 3, 2, 1}));
+    EXPECT_EQ(view.viewRow(0), 3) << "kod 1's row is shown last";
+    EXPECT_EQ(view.viewRow(3), -1) << "BOROS-1 is hidden";
+
+    q.ZQuery1.Close();
+    sql("INSERT INTO tovra_2007_nav_szamla_kuldes (kod, bizonylatszam) VALUES (7, 'SZ-2024/000131')");
+    q.ZQuery1.Open();
+    view.reload();
+    EXPECT_EQ(shownKods(q.ZQuery1), (std::vector<int>{7, 6, 3, 2, 1}));
+
+    q.ZQuery1.Close();
+    view.reload();
+    EXPECT_EQ(view.rowCount(), 0);
+}
+
+TEST_F(RowViewTest, ErrorLogFiltersByTheDayOfItsTimestamps)
+{
+    sql("INSERT INTO tovra_2007_nav_hiba (kod, esemeny_timestamp) VALUES"
+        " (1, '2024-03-06 23:59:59'), (2, '2024-03-07 00:00:00'), (3, NULL), (4, '2024-03-05 12:00:00')");
+    q.ZQuery3.Open();
+    view.setQuery(&q.ZQuery3, {nullptr, &q.ZQuery3esemeny_timestamp});
+    view.applyFilter(criteria("", StatusGroup::All, QDate(2024, 3, 6), QDate(2024, 3, 6)));
+    EXPECT_EQ(shownKods(q.ZQuery3), (std::vector<int>{1}));
+    view.applyFilter(criteria("2024.03.07.", StatusGroup::All, QDate(2024, 3, 6)));
+    EXPECT_EQ(shownKods(q.ZQuery3), (std::vector<int>{2}));
+    EXPECT_EQ(view.counts().all, 1);
+}
