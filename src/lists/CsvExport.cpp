@@ -222,6 +222,9 @@ CsvResult exportCsv(const QString& path, const TZQuery& query, const RowView& vi
     if (!file.open(QIODevice::WriteOnly))
         return {CsvResult::Failed, file.errorString()};
     CsvResult result = writeCsv(file, query, view, columns, progress);
+    // The last buffered bytes go out here; commit() would not notice if they failed to.
+    if (result.outcome == CsvResult::Written && !file.flush())
+        result = {CsvResult::Failed, file.errorString()};
     if (result.outcome != CsvResult::Written) {
         file.cancelWriting();
         return result;
