@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "ConnectionCheck.h"
 #include "ErrorBoxes.h"
+#include "ListTools.h"
 
 #include <QtGlobal>
 
@@ -15,6 +16,7 @@ struct AppSeams {
     ConnectionCheck& check;
     qsizetype memoCapacity = defaultMemoCapacity;
     const Clock* clock = nullptr; // "now" of the list's marks; nullptr: the system clock
+    SavePathQuestion askSavePath = askSavePathInDialog; // where a list is exported to
 };
 
 // The busy cursor as the application's override cursor.

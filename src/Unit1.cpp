@@ -39,12 +39,49 @@ TForm1::TForm1(const ConnectionSettings& settings, AppSeams& seams, const ViewSe
                                                             m_view, m_seams.clock);
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, [this] { onTick(); });
+    addListTools();
 
     // The loaded steps: a failure here ends the start before any window is shown.
     ZConnection1.Connect();
     ZQuery3.Open();
 
     FormCreate();
+}
+
+void TForm1::addListTools()
+{
+    auto loadTime = [this](TTabSheet* page) {
+        return [this, page](const QString& text) { PageControl1.setTabToolTip(PageControl1.indexOf(page), text); };
+    };
+    if (m_view.Extras || m_view.RefreshSeconds > 0) {
+        ListToolsSetup setup;
+        setup.extras = m_view.Extras;
+        setup.refreshSeconds = m_view.RefreshSeconds;
+        setup.filterFields = {&submissions.ZQuery1invoice_status, &submissions.ZQuery1letrejott_datum};
+        setup.csvName = QStringLiteral(u"kuldemenyek.csv");
+        setup.reopen = [this] {
+            ZConnection1.Connect();
+            ZQuery1.Close();
+            ZQuery1.Open();
+        };
+        setup.showLoadTime = loadTime(&TabSheet1);
+        setup.askSavePath = m_seams.askSavePath;
+        listTools1 = std::make_unique<ListTools>(TabSheet1, DBGrid1, ZQuery1, m_seams.boxes, std::move(setup));
+    }
+    if (m_view.Extras) {
+        ListToolsSetup setup;
+        setup.extras = true;
+        setup.filterFields = {nullptr, &errorLog.ZQuery3esemeny_timestamp};
+        setup.csvName = QStringLiteral(u"hibanaplo.csv");
+        setup.reopen = [this] {
+            ZConnection1.Connect();
+            ZQuery3.Close();
+            ZQuery3.Open();
+        };
+        setup.showLoadTime = loadTime(&TabSheet2);
+        setup.askSavePath = m_seams.askSavePath;
+        listTools2 = std::make_unique<ListTools>(TabSheet2, DBGrid2, ZQuery3, m_seams.boxes, std::move(setup));
+    }
 }
 
 // Hidden before any member goes: the queries go first, then the controls, and in a shown

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "AppSeams.h"
+#include "ListTools.h"
 #include "Queries.h"
 #include "ResponseAdditions.h"
 #include "TDBGrid.h"
@@ -14,6 +15,7 @@
 
 #include <QTabWidget>
 #include <QTimer>
+#include <memory>
 
 struct ConnectionSettings;
 
@@ -36,6 +38,8 @@ public:
 private:
     AppSeams& m_seams;
     ViewSettings m_view;
+
+    void addListTools();
     bool m_shown = false;
     bool m_inTick = false;
 
@@ -66,6 +70,10 @@ public:
     TDataSource DataSource4{ZQuery4};
     // What the [View] settings add to tab 1; nothing by default.
     std::unique_ptr<nav::ResponseAdditions> responseAdditions;
+
+    // What the [View] settings add to the lists: nothing by default.
+    std::unique_ptr<ListTools> listTools1;
+    std::unique_ptr<ListTools> listTools2;
 
     // The tick's edge: skipped while a box of an earlier tick is still open.
     void onTick();

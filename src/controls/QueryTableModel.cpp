@@ -2,7 +2,19 @@
 
 #include "Fields.h"
 
-QueryTableModel::QueryTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+#include <QTimer>
+
+namespace {
+
+// Rows filtered between two turns of the event loop: a few milliseconds' work.
+const int filterStepRows = 20000;
+
+} // namespace
+
+QueryTableModel::QueryTableModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    m_view.setFormats(m_formats);
+}
 
 QueryTableModel::~QueryTableModel()
 {
@@ -18,30 +30,105 @@ void QueryTableModel::setQuery(TZQuery* query)
     m_query = query;
     if (m_query)
         m_query->addListener(this);
+    m_view.setQuery(m_query, m_view.filterFields());
+    m_currentRow = -2;
     endResetModel();
 }
 
 int QueryTableModel::currentRow() const
 {
-    return isOpen() ? m_query->RecNo() : -1;
+    if (!isOpen())
+        return -1;
+    // Painting asks for every row in sight; finding the row in a filtered or sorted view
+    // is a search, done once per move.
+    if (m_currentRow == -2)
+        m_currentRow = m_view.viewRow(m_query->RecNo());
+    return m_currentRow;
+}
+
+void QueryTableModel::setFilterFields(FilterFields fields)
+{
+    arrange([&] { m_view.setQuery(m_query, fields); });
+}
+
+void QueryTableModel::startFilter(const FilterCriteria& criteria)
+{
+    if (criteria.isEmpty()) {
+        arrange([&] { m_view.applyFilter(criteria); });
+        return;
+    }
+    m_view.startFilter(criteria);
+    if (!m_stepsQueued) {
+        m_stepsQueued = true;
+        QTimer::singleShot(0, this, [this] { filterSteps(); });
+    }
+}
+
+void QueryTableModel::filterSteps()
+{
+    m_stepsQueued = false;
+    if (!m_view.filterPending())
+        return;
+    // The list's rows change only when the whole pass is done; keys typed meanwhile
+    // start a new one.
+    if (!m_view.filterStep(filterStepRows)) {
+        m_stepsQueued = true;
+        QTimer::singleShot(0, this, [this] { filterSteps(); });
+        return;
+    }
+    arrange([this] { m_view.finishFilter(); });
+}
+
+void QueryTableModel::sortBy(int column, Qt::SortOrder order)
+{
+    arrange([&] { m_view.sortBy(column, order); });
+}
+
+void QueryTableModel::clearSort()
+{
+    arrange([&] { m_view.clearSort(); });
+}
+
+template <class Change>
+void QueryTableModel::arrange(Change&& change)
+{
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> queryRows;
+    for (const QModelIndex& index : before)
+        queryRows.push_back(m_view.queryRow(index.row()));
+    change();
+    m_currentRow = -2;
+    QModelIndexList after;
+    for (size_t i = 0; i < queryRows.size(); ++i) {
+        const int row = m_view.viewRow(queryRows[i]);
+        after.push_back(row < 0 ? QModelIndex() : index(row, before[int(i)].column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+    emit rowsArranged();
 }
 
 void QueryTableModel::setFormats(DisplayFormats formats)
 {
     m_formats = std::move(formats);
+    m_view.setFormats(m_formats);
     if (isOpen() && dataRows() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
 }
 
 int QueryTableModel::dataRows() const
 {
-    return isOpen() ? m_query->RecordCount() : 0;
+    return isOpen() ? m_view.rowCount() : 0;
 }
 
 int QueryTableModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid())
         return 0;
+    // A filter that keeps no row leaves the list empty.
+    if (isOpen() && m_view.isFiltered())
+        return dataRows();
     return qMax(1, dataRows());
 }
 
@@ -62,7 +149,7 @@ QVariant QueryTableModel::data(const QModelIndex& index, int role) const
         if (index.row() >= dataRows())
             return {};
         try {
-            return cellText(field, index.row(), m_formats);
+            return cellText(field, m_view.queryRow(index.row()), m_formats);
         } catch (const std::exception& e) {
             // Painting must go on; the cell tells what went wrong.
             return QString::fromLocal8Bit(e.what());
@@ -96,10 +183,13 @@ Qt::ItemFlags QueryTableModel::flags(const QModelIndex& index) const
 void QueryTableModel::queryOpenedOrClosed(TZQuery&)
 {
     beginResetModel();
+    m_view.reload();
+    m_currentRow = -2;
     endResetModel();
 }
 
 void QueryTableModel::queryRowChanged(TZQuery&)
 {
+    m_currentRow = -2;
     emit queryRowMoved(currentRow());
 }

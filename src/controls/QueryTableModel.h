@@ -1,7 +1,10 @@
 // The rows of a query as a table model: each cell is converted when asked for, never copied.
+// Its rows are those of its row view: all of the query's in the server's order, unless a
+// filter or a sort is set.
 #pragma once
 
 #include "CellText.h"
+#include "RowView.h"
 #include "TZQuery.h"
 
 #include <QAbstractTableModel>
@@ -16,10 +19,21 @@ public:
     void setQuery(TZQuery* query);
     TZQuery* query() const { return m_query; }
     bool isOpen() const { return m_query && m_query->Active(); }
-    // The query's current row, or -1 when there is none.
+    // The model's row of the query's current row, or -1 when there is none or it is hidden.
     int currentRow() const;
+    // The query's row shown in the model's `row`, or -1 for none.
+    int queryRow(int row) const { return m_view.queryRow(row); }
 
     void setFormats(DisplayFormats formats);
+    const DisplayFormats& formats() const { return m_formats; }
+
+    // Filter and sort. The rows change as one layout change, once a filter has finished.
+    const RowView& rowView() const { return m_view; }
+    void setFilterFields(FilterFields fields);
+    // Filters in steps from the event loop; rowsArranged() tells when the rows changed.
+    void startFilter(const FilterCriteria& criteria);
+    void sortBy(int column, Qt::SortOrder order);
+    void clearSort();
 
     // While closed: one untitled column and one empty row. Open without rows: one empty row.
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -31,12 +45,21 @@ public:
 signals:
     // The query moved its current row by itself (an open, a move not made by the list).
     void queryRowMoved(int row);
+    // A filter or a sort changed the rows shown.
+    void rowsArranged();
 
 private:
     void queryOpenedOrClosed(TZQuery& query) override;
     void queryRowChanged(TZQuery& query) override;
     int dataRows() const;
+    void filterSteps();
+    // Runs `change` as one layout change, keeping the current index on its query row.
+    template <class Change>
+    void arrange(Change&& change);
 
     TZQuery* m_query = nullptr;
     DisplayFormats m_formats = DisplayFormats::fromSystem();
+    RowView m_view;
+    mutable int m_currentRow = -2; // the model's row of the query's current row; -2: not known yet
+    bool m_stepsQueued = false;
 };

@@ -11,6 +11,7 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyleOption>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace {
@@ -61,8 +62,8 @@ protected:
         QHeaderView::paintSection(painter, rect, logicalIndex);
         painter->save();
         painter->setClipRect(rect); // the style leaves an empty clip behind
-        if (rowMarks)
-            rowMarks(*painter, rect, logicalIndex);
+        if (const int row = m_model.queryRow(logicalIndex); rowMarks && row >= 0)
+            rowMarks(*painter, rect, row);
         if (logicalIndex == m_model.currentRow())
             paintCurrentMark(*painter, rect);
         painter->restore();
@@ -119,8 +120,13 @@ TDBGrid::TDBGrid(QWidget* parent, ErrorBoxes& boxes)
     connect(&m_model, &QAbstractItemModel::modelReset, this, [this] {
         layOutColumns();
         showQueryRow(m_model.currentRow());
+        // Reopened under a filter that hides the first row: once the open is over, the
+        // first row shown becomes current.
+        if (m_model.isOpen() && m_model.currentRow() < 0 && m_model.rowView().rowCount() > 0)
+            QTimer::singleShot(0, this, [this] { followArrangedRows(); });
     });
     connect(&m_model, &QueryTableModel::queryRowMoved, this, [this](int row) { showQueryRow(row); });
+    connect(&m_model, &QueryTableModel::rowsArranged, this, [this] { followArrangedRows(); });
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) { scrollBarAction(action); });
     // A thumb dragged away from the current row takes it along when it is let go: one
     // reload of the pane, not one per row passed.
@@ -195,6 +201,37 @@ void TDBGrid::showQueryRow(int row)
     verticalHeader()->viewport()->update();
 }
 
+void TDBGrid::followArrangedRows()
+{
+    // A filter or a sort: the current row keeps its place among the rows shown; when the
+    // filter hides it, the first row shown becomes current, as a move. With no row shown,
+    // the query keeps its current row.
+    const int row = m_model.currentRow();
+    if (row >= 0) {
+        showQueryRow(row);
+        scrollTo(currentIndex());
+    } else if (m_model.isOpen() && m_model.rowView().rowCount() > 0) {
+        setCurrentIndex(m_model.index(0, qMax(0, currentIndex().column())));
+        scrollToTop();
+    }
+    const auto sorting = m_model.rowView().sorting();
+    horizontalHeader()->setSortIndicatorShown(sorting.has_value());
+    if (sorting)
+        horizontalHeader()->setSortIndicator(sorting->first, sorting->second);
+}
+
+std::vector<int> TDBGrid::visualColumns() const
+{
+    std::vector<int> columns;
+    const QHeaderView* titles = horizontalHeader();
+    for (int visual = 0; visual < titles->count(); ++visual) {
+        const int logical = titles->logicalIndex(visual);
+        if (!titles->isSectionHidden(logical))
+            columns.push_back(logical);
+    }
+    return columns;
+}
+
 void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
@@ -202,18 +239,19 @@ void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
     if (m_syncing || !current.isValid() || current.row() == previous.row() || !m_model.isOpen())
         return;
     TZQuery& query = *m_model.query();
-    if (current.row() >= query.RecordCount() || current.row() == query.RecNo())
+    const int row = m_model.queryRow(current.row());
+    if (row < 0 || row == query.RecNo())
         return;
     // The list's edge: a failed reload of the pane below is reported here, and the list
     // keeps its new row.
-    reportErrors(m_boxes, [&] { query.MoveTo(current.row()); });
+    reportErrors(m_boxes, [&] { query.MoveTo(row); });
 }
 
 void TDBGrid::moveCurrentRow(int distance)
 {
-    if (!m_model.isOpen() || m_model.query()->IsEmpty())
+    if (!m_model.isOpen() || m_model.rowView().rowCount() == 0)
         return;
-    const int last = m_model.query()->RecordCount() - 1;
+    const int last = m_model.rowView().rowCount() - 1;
     const int row = qBound(0, qMax(0, currentIndex().row()) + distance, last);
     const int column = qMax(0, currentIndex().column());
     setCurrentIndex(m_model.index(row, column));

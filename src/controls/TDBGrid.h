@@ -7,6 +7,7 @@
 #include <QTableView>
 
 #include <functional>
+#include <vector>
 
 class ErrorBoxes;
 class QPainter;
@@ -24,10 +25,14 @@ public:
     // Moves the current row by `distance` rows, within the rows there are.
     void moveCurrentRow(int distance);
 
-    // Draws a mark of its own into the indicator cell `rect` of the model's `row`; called
-    // for the rows in view only, before the current-row mark. An empty one draws nothing.
+    // Draws a mark of its own into the indicator cell `rect` of the query's `row` (the list
+    // may show it elsewhere when filtered or sorted); called for the rows in view only,
+    // before the current-row mark. An empty one draws nothing.
     using RowMarks = std::function<void(QPainter& painter, const QRect& rect, int row)>;
     void setRowMarks(RowMarks marks);
+
+    // Field numbers of the shown columns, in the order the user sees them.
+    std::vector<int> visualColumns() const;
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -42,6 +47,7 @@ private:
     void dataSourceDestroyed() override;
     void layOutColumns();
     void showQueryRow(int row);
+    void followArrangedRows();
     void scrollBarAction(int action);
     int visibleRows() const;
 

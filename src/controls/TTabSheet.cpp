@@ -17,6 +17,19 @@ void TTabSheet::setTopHeight(int height)
     arrange();
 }
 
+void TTabSheet::setBottom(QWidget* bottom)
+{
+    m_bottom = bottom;
+    m_bottom->hide();
+    arrange();
+}
+
+void TTabSheet::showBottom(bool shown)
+{
+    m_bottom->setVisible(shown);
+    arrange();
+}
+
 void TTabSheet::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -28,12 +41,17 @@ void TTabSheet::arrange()
     if (!m_top)
         return;
     const int w = width();
-    m_top->setGeometry(0, 0, w, m_topHeight);
-    m_top->setVisible(m_topHeight > 0);
+    const int bottomHeight = m_bottom && !m_bottom->isHidden() ? qMin(height(), m_bottom->sizeHint().height()) : 0;
+    if (bottomHeight > 0)
+        m_bottom->setGeometry(0, height() - bottomHeight, w, bottomHeight);
+    const int above = height() - bottomHeight;
+    // Without the bar a short page cuts the list off; the bar itself always stays in sight.
+    m_top->setGeometry(0, 0, w, bottomHeight > 0 ? qMin(m_topHeight, above) : m_topHeight);
+    m_top->setVisible(m_topHeight > 0 && above > 0);
     const int splitterHeight = m_splitter->height();
     m_splitter->setGeometry(0, m_topHeight, w, splitterHeight);
     const int clientTop = m_topHeight + splitterHeight;
-    const int clientHeight = qMax(0, height() - clientTop);
+    const int clientHeight = qMax(0, above - clientTop);
     m_client->setGeometry(0, clientTop, w, clientHeight);
     m_client->setVisible(clientHeight > 0);
 }

@@ -15,6 +15,11 @@ public:
     int topHeight() const { return m_topHeight; }
     void setTopHeight(int height);
 
+    // A one-line bar along the bottom, below the pane, while it is shown; the pane (and the
+    // list, on a short page) give up its height.
+    void setBottom(QWidget* bottom);
+    void showBottom(bool shown);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -24,5 +29,6 @@ private:
     QWidget* m_top = nullptr;
     QWidget* m_splitter = nullptr;
     QWidget* m_client = nullptr;
+    QWidget* m_bottom = nullptr;
     int m_topHeight = 0;
 };

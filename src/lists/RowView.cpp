@@ -135,7 +135,7 @@ bool RowView::filterStep(int rows)
         return true;
     Run& run = *m_run;
     const size_t total = run.narrowing ? run.source.size() : size_t(totalRows());
-    const size_t end = std::min(total, run.next + size_t(std::max(rows, 1)));
+    const size_t end = std::min(total, run.next + size_t(std::max(rows, 0)));
     for (; run.next < end; ++run.next) {
         const size_t i = run.next;
         const int row = run.narrowing ? run.source[i] : m_order.empty() ? int(i) : m_order[i];
@@ -152,14 +152,14 @@ bool RowView::filterStep(int rows)
         if (run.filter.statusWanted(group))
             run.found.push_back(row);
     }
-    if (run.next < total)
-        return false;
-    finish(run);
-    return true;
+    return run.next >= total;
 }
 
-void RowView::finish(Run& run)
+void RowView::finishFilter()
 {
+    if (!m_run || !filterStep(0))
+        return;
+    Run& run = *m_run;
     m_criteria = run.criteria;
     m_counts = run.counts;
     m_visible = std::move(run.found);
@@ -173,4 +173,5 @@ void RowView::applyFilter(const FilterCriteria& criteria)
     startFilter(criteria);
     while (!filterStep(1 << 20)) {
     }
+    finishFilter();
 }

@@ -39,11 +39,13 @@ public:
     std::optional<std::pair<int, Qt::SortOrder>> sorting() const { return m_sort; }
 
     // Filtering runs in steps, so that a million rows never hold the window: start it,
-    // then call filterStep until it returns true; the shown rows change only then. A new
-    // start replaces a run that has not finished.
+    // call filterStep until it returns true, then finishFilter, which changes the shown
+    // rows. A new start replaces a run that has not finished.
     void startFilter(const FilterCriteria& criteria);
     bool filterStep(int rows);
+    void finishFilter();
     bool filterPending() const { return m_run != nullptr; }
+    bool isFiltered() const { return m_filtered; }
     // Runs the whole filter at once.
     void applyFilter(const FilterCriteria& criteria);
     const FilterCriteria& criteria() const { return m_criteria; }
@@ -53,7 +55,6 @@ public:
 private:
     struct Run;
     void buildOrder();
-    void finish(Run& run);
 
     const TZQuery* m_query = nullptr;
     FilterFields m_fields;

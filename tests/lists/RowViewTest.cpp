@@ -100,17 +100,18 @@ TEST_F(RowViewTest, FilterInStepsChangesTheRowsOnlyWhenDone)
     ASSERT_EQ(view.rowCount(), 4);
     view.startFilter(criteria("borostyán"));
     int steps = 1;
-    while (!view.filterStep(2)) {
+    while (!view.filterStep(2))
         ++steps;
-        EXPECT_EQ(view.rowCount(), 4) << "the rows of the earlier filter stay until the run is done";
-    }
     EXPECT_EQ(steps, 3);
+    EXPECT_EQ(view.rowCount(), 4) << "the rows of the earlier filter stay until the run is finished";
+    view.finishFilter();
     EXPECT_EQ(shownKods(q.ZQuery1), (std::vector<int>{2, 4}));
 
     view.startFilter(criteria("kovács"));
     view.startFilter(criteria("őrszent")); // replaces the run that has not finished
     while (!view.filterStep(1)) {
     }
+    view.finishFilter();
     EXPECT_EQ(shownKods(q.ZQuery1), (std::vector<int>{1, 6}));
 }
 

@@ -1,0 +1,51 @@
+// The one-line bar under a list's pane: a text that filters the rows as it is typed, the
+// status buttons with their counts, a date range, the count of rows shown and the time
+// the list was loaded.
+#pragma once
+
+#include "RowFilter.h"
+
+#include <QWidget>
+#include <array>
+
+class QAbstractButton;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+class FindBar : public QWidget {
+    Q_OBJECT
+public:
+    // `statusButtons`: the submissions list has them, the error log has not.
+    FindBar(QWidget* parent, bool statusButtons);
+
+    FilterCriteria criteria() const;
+    // Back to no filter, without telling anyone.
+    void clear();
+
+    void showCounts(int shown, int total, const StatusCounts& counts);
+    void showLoaded(const QString& text);
+
+    QLineEdit& textBox() { return *m_text; }
+
+signals:
+    void criteriaChanged();
+    // Enter or Down in the text box.
+    void toList();
+    void closeRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QDateEdit* dateEdit();
+
+    QLineEdit* m_text;
+    std::array<QToolButton*, 4> m_status{}; // in the order of StatusGroup
+    QDateEdit* m_from;
+    QDateEdit* m_to;
+    QLabel* m_count;
+    QLabel* m_loaded;
+    bool m_quiet = false;
+};
