@@ -146,6 +146,8 @@ public:
         case FieldKind::DateTime:
             if (const std::string_view iso = serverIsoForm(field.kind(), field.textAt(row)); !iso.empty())
                 out += iso;
+            else if (field.beyondCalendarAt(row)) // infinity, a year above 9999: as the list shows it
+                appendText(out, field.textAt(row));
             else
                 appendReadValue(out, field, row);
             return;

@@ -60,7 +60,7 @@ bool RowFilter::couldMatch(FieldKind kind) const
         }
         for (int hour = 0; hour < 24; hour += 11)
             shown += QTime(hour, 58, 59, 999).toString(m_formats.longTime) + u' ';
-        shown += QStringLiteral("0123456789");
+        shown += QStringLiteral("0123456789 infinity -infinity");
         break;
     case FieldKind::String:
     case FieldKind::Blob:
@@ -101,6 +101,10 @@ void RowFilter::appendCell(const TField& field, int row)
 {
     if (field.isNullAt(row))
         return;
+    if (field.beyondCalendarAt(row)) { // shown as the server wrote it
+        m_fold.append(m_rowText, field.textAt(row));
+        return;
+    }
     switch (field.kind()) {
     case FieldKind::Integer: {
         const std::string_view digits = field.textAt(row);

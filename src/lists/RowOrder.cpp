@@ -2,11 +2,14 @@
 
 #include "Fields.h"
 
+#include <QByteArray>
 #include <QDate>
+#include <QList>
 #include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <string>
 
 namespace {
@@ -39,6 +42,24 @@ void sortByKey(std::vector<int>& rows, const TField& field, KeyOf keyOf, Less le
     std::copy(nulls.begin(), nulls.end(), rows.begin() + std::ptrdiff_t(keyed.size()));
 }
 
+// Milliseconds from day zero, of the date and time the list shows; infinity and years
+// above 9999 in their places before and after all others.
+qint64 timeKey(const TField& field, int row)
+{
+    if (!field.beyondCalendarAt(row))
+        return field.dateAt(row).toJulianDay() * 86400000 + field.timeAt(row).msecsSinceStartOfDay();
+    const std::string_view text = field.textAt(row);
+    if (text == "-infinity")
+        return std::numeric_limits<qint64>::min();
+    if (text == "infinity")
+        return std::numeric_limits<qint64>::max();
+    // "YYYYY-MM-DD...": QDate holds such years, it only cannot read them.
+    const std::string_view date = text.substr(0, text.find(' '));
+    const QList<QByteArray> parts = QByteArray(date.data(), qsizetype(date.size())).split('-');
+    const QDate day = parts.size() == 3 ? QDate(parts[0].toInt(), parts[1].toInt(), parts[2].toInt()) : QDate();
+    return day.isValid() ? day.toJulianDay() * 86400000 : std::numeric_limits<qint64>::max() - 1;
+}
+
 } // namespace
 
 void sortRows(std::vector<int>& rows, const TField& field, Qt::SortOrder order)
@@ -50,11 +71,7 @@ void sortRows(std::vector<int>& rows, const TField& field, Qt::SortOrder order)
     case FieldKind::Date:
     case FieldKind::Time:
     case FieldKind::DateTime:
-        // Milliseconds from day zero, of the date and time the list shows.
-        sortByKey<qint64>(
-            rows, field,
-            [&](int row) { return field.dateAt(row).toJulianDay() * 86400000 + field.timeAt(row).msecsSinceStartOfDay(); },
-            std::less<qint64>(), order);
+        sortByKey<qint64>(rows, field, [&](int row) { return timeKey(field, row); }, std::less<qint64>(), order);
         break;
     case FieldKind::String:
     case FieldKind::Blob: {

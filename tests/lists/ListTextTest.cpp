@@ -24,7 +24,8 @@ protected:
             " query_timestamp, bizonylatszam) VALUES"
             " (1, '1', '2024-03-05', '14:07:09', '2024-03-05 00:00:00', 'a,b;c'),"
             " (2, '2', NULL, NULL, NULL, E'két\\r\\nsor\\tvége'),"
-            " (-3, 'x,y', '0999-12-31', '24:00:00', '2024-12-31 23:59:59.999', 'plain');");
+            " (-3, 'x,y', '0999-12-31', '24:00:00', '2024-12-31 23:59:59.999', 'plain'),"
+            " (4, NULL, 'infinity', NULL, '12024-01-01 10:00:00', NULL);");
         q.ZQuery1.Open();
         view.setQuery(&q.ZQuery1);
     }
@@ -45,7 +46,8 @@ TEST_F(ListTextTest, CopiedRowsAreTheShownCellsBetweenTabs)
     view.applyFilter(withY);
     view.sortBy(0, Qt::AscendingOrder);
     EXPECT_EQ(visibleRowsText(q.ZQuery1, view, {8, 0}, formats),
-              QString::fromUtf8(u8"nev\tkod\n\t-3\n Borostyán \t2\n"));
+              QString::fromUtf8(u8"nev\tkod\n\t-3\n Borostyán \t2\n\t4\n"))
+        << "\"infinity\" has a y";
 }
 
 TEST_F(ListTextTest, CsvHasQuotedFieldsIsoValuesAndCrLf)
@@ -57,7 +59,8 @@ TEST_F(ListTextTest, CsvHasQuotedFieldsIsoValuesAndCrLf)
               std::string("\xEF\xBB\xBF") + "kod;bizonylatszam;adoszam;letrejott_datum;letrejott_ido;query_timestamp;nev\r\n"
                   + u8"1;\"a,b;c\";1;2024-03-05;14:07:09;2024-03-05 00:00:00;\"Őrszentmiklósi \"\"Építő\"\" Kft.\"\r\n"
                   + u8"2;\"két\r\nsor\tvége\";2;;;;\" Borostyán \"\r\n"
-                  + "-3;plain;x,y;0999-12-31;00:00:00;2024-12-31 23:59:59;\r\n");
+                  + "-3;plain;x,y;0999-12-31;00:00:00;2024-12-31 23:59:59;\r\n"
+                  + "4;;;infinity;;12024-01-01 10:00:00;\r\n");
 }
 
 TEST_F(ListTextTest, ExportReplacesTheFileOnlyWhenAllIsWritten)
@@ -73,7 +76,7 @@ TEST_F(ListTextTest, ExportReplacesTheFileOnlyWhenAllIsWritten)
     // Cancelled half-way: no file.
     int calls = 0;
     const CsvResult cancelled = exportCsv(path, q.ZQuery1, view, columns, [&](int written, int total) {
-        EXPECT_EQ(total, 29994);
+        EXPECT_EQ(total, 29995);
         return ++calls < 2 || written == 0;
     });
     EXPECT_EQ(cancelled.outcome, CsvResult::Cancelled);
@@ -115,6 +118,6 @@ TEST_F(ListTextTest, ExportReplacesTheFileOnlyWhenAllIsWritten)
     ASSERT_EQ(exportCsv(path, q.ZQuery1, view, columns).outcome, CsvResult::Written);
     ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = earlier.readAll().split('\n');
-    EXPECT_EQ(lines.size(), 1 + 29994 + 1 + 1) << "titles, rows, one quoted line break, nothing after the end";
+    EXPECT_EQ(lines.size(), 1 + 29995 + 1 + 1) << "titles, rows, one quoted line break, nothing after the end";
     EXPECT_EQ(lines.last(), "");
 }

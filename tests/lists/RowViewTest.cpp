@@ -168,6 +168,22 @@ TEST_F(RowViewTest, SortAndFilterTogetherAndAfterANewOpen)
     EXPECT_EQ(view.rowCount(), 0);
 }
 
+TEST_F(RowViewTest, DatesBeyondTheCalendarAreFoundAndSortedAsShown)
+{
+    sql("INSERT INTO tovra_2007_nav_szamla_kuldes (kod, letrejott_datum) VALUES"
+        " (7, 'infinity'), (8, '-infinity'), (9, '12024-01-01')");
+    q.ZQuery1.Close();
+    q.ZQuery1.Open();
+    view.reload();
+    view.applyFilter(criteria("INFIN"));
+    EXPECT_EQ(shownKods(q.ZQuery1), (std::vector<int>{7, 8}));
+    view.applyFilter(criteria("12024"));
+    EXPECT_EQ(shownKods(q.ZQuery1), (std::vector<int>{9}));
+    view.applyFilter(criteria(""));
+    view.sortBy(3, Qt::AscendingOrder);
+    EXPECT_EQ(shownKods(q.ZQuery1), (std::vector<int>{8, 5, 1, 6, 2, 3, 9, 7, 4}));
+}
+
 TEST_F(RowViewTest, ErrorLogFiltersByTheDayOfItsTimestamps)
 {
     sql("INSERT INTO tovra_2007_nav_hiba (kod, esemeny_timestamp) VALUES"
