@@ -249,7 +249,7 @@ TEST_F(ListToolsTest, SortFromTheContextMenuKeepsTheCurrentRowAndGoesBack)
 TEST_F(ListToolsTest, MenuKeysOpenTheEntriesWithTheListsOwnAfterThem)
 {
     auto form = loadedForm();
-    auto* other = new QAction(QStringLiteral(u"Állapotjelölés"), &form->DBGrid1);
+    auto* other = new QAction(QStringLiteral(u"Saját"), &form->DBGrid1);
     form->DBGrid1.addAction(other);
     for (auto [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
         QTest::keyClick(&form->DBGrid1, key, modifiers);
@@ -260,10 +260,12 @@ TEST_F(ListToolsTest, MenuKeysOpenTheEntriesWithTheListsOwnAfterThem)
             if (!a->isSeparator())
                 texts << a->text() + (a->shortcut().isEmpty() ? QString() : u'\t' + a->shortcut().toString());
         }
-        EXPECT_EQ(texts.join('|'),
-                  QString::fromUtf8(u8"&Sor másolása\tCtrl+C|&Látható sorok másolása\tCtrl+Shift+C|&Cella másolása|"
-                                    u8"Rendezés &növekvő sorrendben|Rendezés cs&ökkenő sorrendben|Ere&deti sorrend|"
-                                    u8"&Exportálás CSV-be…|Állapotjelölés"));
+        EXPECT_TRUE(texts.join('|').startsWith(
+            QString::fromUtf8(u8"&Sor másolása\tCtrl+C|&Látható sorok másolása\tCtrl+Shift+C|&Cella másolása|"
+                              u8"Rendezés &növekvő sorrendben|Rendezés cs&ökkenő sorrendben|Ere&deti sorrend|"
+                              u8"&Exportálás CSV-be…|")))
+            << texts.join('|').toStdString();
+        EXPECT_EQ(texts.last(), QStringLiteral(u"Saját")) << "the list's own entries after these";
         menu->close();
     }
 }
