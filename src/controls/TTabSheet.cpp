@@ -1,5 +1,7 @@
 #include "TTabSheet.h"
 
+#include <QEvent>
+
 TTabSheet::TTabSheet(QWidget* parent) : QWidget(parent) {}
 
 void TTabSheet::setControls(QWidget* top, QWidget* splitter, QWidget* client, int topHeight)
@@ -28,6 +30,14 @@ void TTabSheet::showBottom(bool shown)
 {
     m_bottom->setVisible(shown);
     arrange();
+}
+
+bool TTabSheet::event(QEvent* event)
+{
+    // A child without a layout of ours asks for room this way, e.g. a bar that took a second line.
+    if (event->type() == QEvent::LayoutRequest)
+        arrange();
+    return QWidget::event(event);
 }
 
 void TTabSheet::resizeEvent(QResizeEvent* event)

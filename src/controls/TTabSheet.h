@@ -21,6 +21,7 @@ public:
     void showBottom(bool shown);
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -8,11 +8,13 @@
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
 // A date edit at this day shows no date: that end of the range is open.
 const QDate noDate(2000, 1, 1);
+const int spacing = 4;
 
 const char* const statusTexts[] = {"Mind", "Kész", "Elutasítva", "Feldolgozás alatt"};
 
@@ -20,9 +22,16 @@ const char* const statusTexts[] = {"Mind", "Kész", "Elutasítva", "Feldolgozás
 
 FindBar::FindBar(QWidget* parent, bool statusButtons) : QWidget(parent)
 {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->setSpacing(4);
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(2, 2, 2, 2);
+    rows->setSpacing(2);
+    m_firstRow = new QHBoxLayout;
+    m_firstRow->setSpacing(spacing);
+    rows->addLayout(m_firstRow);
+    m_secondRow = new QHBoxLayout;
+    m_secondRow->setSpacing(spacing);
+    rows->addLayout(m_secondRow);
+    auto* layout = m_firstRow;
 
     m_text = new QLineEdit(this);
     m_text->setPlaceholderText(QStringLiteral(u"Keresés"));
@@ -53,24 +62,63 @@ FindBar::FindBar(QWidget* parent, bool statusButtons) : QWidget(parent)
         });
     }
 
-    layout->addWidget(new QLabel(QStringLiteral(u"Dátum:"), this));
+    // The date range and the labels: beside the rest while the bar is wide enough, else on a second line.
+    m_more = new QWidget(this);
+    auto* more = new QHBoxLayout(m_more);
+    more->setContentsMargins(0, 0, 0, 0);
+    more->setSpacing(spacing);
+    more->addWidget(new QLabel(QStringLiteral(u"Dátum:"), m_more));
     m_from = dateEdit();
-    layout->addWidget(m_from);
-    layout->addWidget(new QLabel(QStringLiteral(u"–"), this));
+    more->addWidget(m_from);
+    more->addWidget(new QLabel(QStringLiteral(u"–"), m_more));
     m_to = dateEdit();
-    layout->addWidget(m_to);
+    more->addWidget(m_to);
+    m_count = new QLabel(m_more);
+    more->addWidget(m_count);
+    m_loaded = new QLabel(m_more);
+    more->addWidget(m_loaded);
+    more->addStretch();
+    layout->addWidget(m_more);
 
-    m_count = new QLabel(this);
-    layout->addWidget(m_count);
-    m_loaded = new QLabel(this);
-    layout->addWidget(m_loaded);
+    m_close = new QToolButton(this);
+    m_close->setAutoRaise(true);
+    m_close->setText(QStringLiteral(u"✕"));
+    m_close->setToolTip(QStringLiteral(u"Bezárás (Esc)"));
+    connect(m_close, &QToolButton::clicked, this, &FindBar::closeRequested);
+    layout->addWidget(m_close);
+}
 
-    auto* close = new QToolButton(this);
-    close->setAutoRaise(true);
-    close->setText(QStringLiteral(u"✕"));
-    close->setToolTip(QStringLiteral(u"Bezárás (Esc)"));
-    connect(close, &QToolButton::clicked, this, &FindBar::closeRequested);
-    layout->addWidget(close);
+int FindBar::oneLineWidth() const
+{
+    const QMargins margins = layout()->contentsMargins();
+    int width = margins.left() + margins.right() + m_text->sizeHint().width() + m_more->sizeHint().width()
+                + m_close->sizeHint().width() + 2 * spacing;
+    for (const QToolButton* button : m_status) {
+        if (button)
+            width += button->sizeHint().width() + spacing;
+    }
+    return width;
+}
+
+void FindBar::arrangeRows()
+{
+    const bool oneLine = width() >= oneLineWidth();
+    if (oneLine == (m_firstRow->indexOf(m_more) >= 0))
+        return;
+    m_firstRow->removeWidget(m_more);
+    m_secondRow->removeWidget(m_more);
+    if (oneLine)
+        m_firstRow->insertWidget(m_firstRow->indexOf(m_close), m_more);
+    else
+        m_secondRow->addWidget(m_more);
+    // The page lays the bar out by its height hint, which has just changed.
+    updateGeometry();
+}
+
+void FindBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrangeRows();
 }
 
 QDateEdit* FindBar::dateEdit()
@@ -120,6 +168,7 @@ void FindBar::showCounts(int shown, int total, const StatusCounts& counts)
         if (m_status[i])
             m_status[i]->setText(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(statusTexts[i])).arg(counts.of(StatusGroup(i))));
     }
+    arrangeRows();
 }
 
 void FindBar::showLoaded(const QString& text) { m_loaded->setText(text); }

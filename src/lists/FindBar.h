@@ -1,4 +1,4 @@
-// The one-line bar under a list's pane: a text that filters the rows as it is typed, the
+// The bar under a list's pane, one line where the page is wide enough: a text that filters the rows as it is typed, the
 // status buttons with their counts, a date range, the count of rows shown and the time
 // the list was loaded.
 #pragma once
@@ -10,6 +10,7 @@
 
 class QAbstractButton;
 class QDateEdit;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -37,9 +38,12 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QDateEdit* dateEdit();
+    int oneLineWidth() const;
+    void arrangeRows();
 
     QLineEdit* m_text;
     std::array<QToolButton*, 4> m_status{}; // in the order of StatusGroup
@@ -47,5 +51,9 @@ private:
     QDateEdit* m_to;
     QLabel* m_count;
     QLabel* m_loaded;
+    QWidget* m_more;
+    QToolButton* m_close;
+    QHBoxLayout* m_firstRow;
+    QHBoxLayout* m_secondRow;
     bool m_quiet = false;
 };

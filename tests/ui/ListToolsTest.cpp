@@ -93,6 +93,29 @@ protected:
     }
 };
 
+// Labels and buttons keep their full texts: a narrow window puts the dates and counts on a second line.
+TEST_F(ListToolsTest, FindBarShowsEveryTextWhateverTheWindowsWidth)
+{
+    auto form = loadedForm();
+    FindBar& bar = *form->listTools1->findBar();
+    QTest::keyClick(&form->DBGrid1, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(bar.isVisible());
+    int twoLineHeight = 0;
+    for (const int width : {form->width(), 1600}) {
+        form->resize(width, form->height());
+        QApplication::processEvents();
+        for (const QWidget* child : bar.findChildren<QWidget*>()) {
+            if (child->isVisible() && (qobject_cast<const QLabel*>(child) || qobject_cast<const QToolButton*>(child)))
+                EXPECT_GE(child->width(), child->sizeHint().width()) << width << " px cuts " << child->metaObject()->className();
+        }
+        EXPECT_EQ(bar.geometry().bottom(), form->TabSheet1.height() - 1) << width << " px";
+        if (twoLineHeight == 0)
+            twoLineHeight = bar.height();
+        else
+            EXPECT_LT(bar.height(), twoLineHeight) << "one line where the window is wide enough";
+    }
+}
+
 TEST_F(ListToolsTest, FindBarFiltersAsTypedAndMovesTheQueryAsAMoveDoes)
 {
     auto form = loadedForm();
