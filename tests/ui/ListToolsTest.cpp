@@ -81,16 +81,8 @@ protected:
             " (7, '1', '2024-03-06 08:30:00', 'Első', 'hét'), (9, '2', '2024-03-08 10:00:00', 'Második', 'kilenc');");
     }
 
-    std::unique_ptr<TForm1> loadedForm(const ViewSettings& view = extras())
-    {
-        auto form = std::make_unique<TForm1>(clusterSettings(), seams.seams, view);
-        form->show();
-        form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        form->onTick();
-        form->DBGrid1.setFocus();
-        return form;
-    }
+    using UiTest::loadedForm;
+    std::unique_ptr<TForm1> loadedForm() { return loadedForm(extras()); }
 };
 
 // Labels and buttons keep their full texts: a narrow window puts the dates and counts on a second line.

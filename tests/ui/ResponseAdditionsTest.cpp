@@ -70,18 +70,6 @@ protected:
             " (7, 'DONE', '2024-03-05 10:00:00', " + (last.empty() ? "'" + answer("") + "'" : last) + ");");
     }
 
-    // A shown, active window with both lists loaded, built with `view`.
-    std::unique_ptr<TForm1> loadedForm(const ViewSettings& view)
-    {
-        auto form = std::make_unique<TForm1>(clusterSettings(), seams.seams, view);
-        form->show();
-        form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        form->onTick();
-        form->DBGrid1.setFocus();
-        return form;
-    }
-
     // Starts, moves down through every row and presses F4 in the list and in the pane; returns
     // what was sent on the way.
     Steps startAndMove(const ViewSettings& view)

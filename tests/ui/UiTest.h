@@ -46,13 +46,21 @@ protected:
     }
 
     // A shown, active window with both lists loaded, as after the first tick.
-    std::unique_ptr<TForm1> activeLoadedForm()
+    std::unique_ptr<TForm1> activeLoadedForm(const ViewSettings& view = ViewSettings())
     {
-        auto form = makeForm();
+        auto form = std::make_unique<TForm1>(clusterSettings(), seams.seams, view);
         form->show();
         form->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
         form->onTick();
+        return form;
+    }
+
+    // The same with the focus in the submissions list, where the additions' keys are tried.
+    std::unique_ptr<TForm1> loadedForm(const ViewSettings& view)
+    {
+        auto form = activeLoadedForm(view);
+        form->DBGrid1.setFocus();
         return form;
     }
 
