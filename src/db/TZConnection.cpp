@@ -7,6 +7,7 @@
 #include <QString>
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 namespace {
 
@@ -67,6 +68,33 @@ SqlError connectFailed(PGconn* conn)
     return sqlError(QString::fromUtf8(pg::trimmed(PQerrorMessage(conn)).c_str()).toLocal8Bit().toStdString());
 }
 
+// Keys and values in libpq's connection-string syntax.
+std::string joined(const std::vector<std::pair<std::string, std::string>>& parameters)
+{
+    std::string out;
+    for (const auto& [key, value] : parameters)
+        out += (out.empty() ? "" : " ") + key + "=" + quoted(value);
+    return out;
+}
+
+// Without blocking, so that a server that never answers, or a stop request, cannot hold the
+// program beyond `deadline`.
+pg::Conn startSession(const std::string& conninfo, std::chrono::steady_clock::time_point deadline)
+{
+    pg::Conn handle(PQconnectStart(conninfo.c_str()));
+    if (!handle)
+        throw sqlError("out of memory");
+    PostgresPollingStatusType poll = PGRES_POLLING_WRITING;
+    while (poll != PGRES_POLLING_OK && poll != PGRES_POLLING_FAILED && PQstatus(handle.get()) != CONNECTION_BAD) {
+        if (awaitSocket(handle.get(), poll == PGRES_POLLING_WRITING, deadline) == PingOutcome::TimedOut)
+            throw sqlError(connectTimedOut(handle.get()));
+        poll = PQconnectPoll(handle.get());
+    }
+    if (PQstatus(handle.get()) != CONNECTION_OK)
+        throw connectFailed(handle.get());
+    return handle;
+}
+
 } // namespace
 
 namespace pg {
@@ -111,13 +139,7 @@ std::vector<std::pair<std::string, std::string>> TZConnection::connectionParamet
             {"password", Password}, {"client_encoding", ClientCodepage}};
 }
 
-std::string TZConnection::connectionString() const
-{
-    std::string out;
-    for (const auto& [key, value] : connectionParameters())
-        out += (out.empty() ? "" : " ") + key + "=" + quoted(value);
-    return out;
-}
+std::string TZConnection::connectionString() const { return joined(connectionParameters()); }
 
 bool TZConnection::Connected() const { return m_session && !m_session->closed; }
 
@@ -128,19 +150,20 @@ void TZConnection::Connect(std::chrono::milliseconds limit)
     if (m_session)
         return;
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    // Without blocking, so that a server that never answers, or a stop request, cannot hold
-    // the program beyond the limit.
-    pg::Conn handle(PQconnectStart(connectionString().c_str()));
-    if (!handle)
-        throw sqlError("out of memory");
-    PostgresPollingStatusType poll = PGRES_POLLING_WRITING;
-    while (poll != PGRES_POLLING_OK && poll != PGRES_POLLING_FAILED && PQstatus(handle.get()) != CONNECTION_BAD) {
-        if (awaitSocket(handle.get(), poll == PGRES_POLLING_WRITING, deadline) == PingOutcome::TimedOut)
-            throw sqlError(connectTimedOut(handle.get()));
-        poll = PQconnectPoll(handle.get());
+    auto parameters = connectionParameters();
+    pg::Conn handle = startSession(joined(parameters), deadline);
+    // A database without an encoding of its own (SQL_ASCII) has its text checked against the
+    // encoding asked for, and one byte that is not valid there would fail a whole list. Such a
+    // database is read as it stores its bytes.
+    const char* serverEncoding = PQparameterStatus(handle.get(), "server_encoding");
+    if (serverEncoding && std::string_view(serverEncoding) == "SQL_ASCII"
+        && std::string_view(pg_encoding_to_char(PQclientEncoding(handle.get()))) != "SQL_ASCII") {
+        for (auto& [key, value] : parameters) {
+            if (key == "client_encoding")
+                value = "SQL_ASCII";
+        }
+        handle = startSession(joined(parameters), deadline);
     }
-    if (PQstatus(handle.get()) != CONNECTION_OK)
-        throw connectFailed(handle.get());
     PQsetNoticeProcessor(handle.get(), dropNotice, nullptr);
 
     auto session = std::make_unique<Session>();

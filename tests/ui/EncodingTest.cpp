@@ -33,3 +33,24 @@ TEST_F(EncodingTest, AccentedLettersShowInListsAndPanesWhateverTheDatabasesEncod
         EXPECT_TRUE(seams.boxes.errors.isEmpty()) << seams.boxes.errors.join('\n').toStdString();
     }
 }
+
+// Bytes that are not UTF-8, which only a SQL_ASCII database keeps, show as Qt decodes them:
+// each bad byte a replacement character, and nothing around it lost.
+TEST_F(EncodingTest, BytesThatAreNotUtf8ShowAsReplacementCharacters)
+{
+    const std::string database = "Varholm_bytes";
+    cluster().createDatabase(database, "SQL_ASCII");
+    cluster().superuserExec("INSERT INTO tovra_2007_kliens_info (adoszam, nev) VALUES ('1', E'Hib\\xe1s n\\xe9v');"
+                            "INSERT INTO tovra_2007_nav_szamla_kuldes (kod, adoszam, inv_stat_response)"
+                            " VALUES (1, '1', E'<a>\\xf5\\xff\\xc3</a>');",
+                            database);
+    ConnectionSettings settings = clusterSettings();
+    settings.Database = database;
+    auto form = makeForm(settings);
+    form->onTick();
+
+    EXPECT_EQ(form->DBGrid1.model()->index(0, 8).data().toString(), QString::fromUtf8("Hib\xe1s n\xe9v"));
+    EXPECT_EQ(form->DBMemo1.toPlainText(), QString::fromUtf8("<a>\xf5\xff\xc3</a>"));
+    EXPECT_TRUE(form->DBMemo1.toPlainText().contains(QChar::ReplacementCharacter));
+    EXPECT_TRUE(seams.boxes.errors.isEmpty()) << seams.boxes.errors.join('\n').toStdString();
+}
