@@ -97,14 +97,16 @@ TEST_F(ListToolsTest, FindBarShowsEveryTextWhateverTheWindowsWidth)
         form->resize(width, form->height());
         QApplication::processEvents();
         for (const QWidget* child : bar.findChildren<QWidget*>()) {
-            if (child->isVisible() && (qobject_cast<const QLabel*>(child) || qobject_cast<const QToolButton*>(child)))
+            if (child->isVisible() && (qobject_cast<const QLabel*>(child) || qobject_cast<const QToolButton*>(child))) {
                 EXPECT_GE(child->width(), child->sizeHint().width()) << width << " px cuts " << child->metaObject()->className();
+            }
         }
         EXPECT_EQ(bar.geometry().bottom(), form->TabSheet1.height() - 1) << width << " px";
-        if (twoLineHeight == 0)
+        if (twoLineHeight == 0) {
             twoLineHeight = bar.height();
-        else
+        } else {
             EXPECT_LT(bar.height(), twoLineHeight) << "one line where the window is wide enough";
+        }
     }
 }
 
