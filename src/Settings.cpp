@@ -35,16 +35,16 @@ void requirePrivate(const QString& path)
     const QFileInfo file(path);
     QString problem;
     if (!platform::ownedByCurrentUser(path))
-        problem = QStringLiteral("belongs to another user");
+        problem = QStringLiteral("a fájl egy másik felhasználóé");
     else if (file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
-        problem = QStringLiteral("can be read by other users");
+        problem = QStringLiteral("a fájlt mások is olvashatják");
     else if (file.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther))
-        problem = QStringLiteral("can be changed by other users");
+        problem = QStringLiteral("a fájlt mások is módosíthatják");
     else
         return;
-    throw settingsError(QStringLiteral("The settings file %1 holds a Password but %2; it must be your own and "
-                                       "private (chmod 600), or keep the password in the password file ~/.pgpass "
-                                       "instead")
+    throw settingsError(QStringLiteral("A beállítófájlban (%1) jelszó (Password) áll, de %2. A fájl legyen az "
+                                       "öné, és csak ön férjen hozzá (chmod 600), vagy a jelszót a ~/.pgpass "
+                                       "jelszófájlban tartsa")
                             .arg(path, problem));
 }
 
@@ -63,25 +63,25 @@ SettingsFile::SettingsFile(const QString& path) : m_path(path)
 {
     const QFileInfo file(path);
     if (file.isSymLink() && !file.exists())
-        throw settingsError(QStringLiteral("The settings file %1 is a link to %2, which does not exist")
+        throw settingsError(QStringLiteral("A beállítófájl (%1) egy nem létező fájlra mutat: %2")
                                 .arg(path, file.symLinkTarget()));
     if (!file.exists()) {
         if (path == qEnvironmentVariable("VEROLITA_CONFIG"))
-            throw settingsError(QStringLiteral("The settings file %1 named by VEROLITA_CONFIG does not exist").arg(path));
+            throw settingsError(QStringLiteral("A VEROLITA_CONFIG által megadott beállítófájl (%1) nem létezik").arg(path));
         return;
     }
     QFile bytes(path);
     if (!file.isFile() || !bytes.open(QIODevice::ReadOnly))
-        throw settingsError(QStringLiteral("Cannot read the settings file %1").arg(path));
+        throw settingsError(QStringLiteral("A beállítófájl (%1) nem olvasható").arg(path));
     // Qt reads the file as UTF-8 and would turn other bytes into replacement characters.
     if (!isUtf8(bytes.readAll()))
-        throw settingsError(QStringLiteral("The settings file %1 is not UTF-8 text").arg(path));
+        throw settingsError(QStringLiteral("A beállítófájl (%1) nem UTF-8 kódolású szöveg").arg(path));
 
     m_ini = std::make_unique<QSettings>(path, QSettings::IniFormat);
     if (m_ini->status() == QSettings::FormatError)
-        throw settingsError(QStringLiteral("The settings file %1 is not a valid INI file").arg(path));
+        throw settingsError(QStringLiteral("A beállítófájl (%1) nem érvényes INI-fájl").arg(path));
     if (m_ini->status() != QSettings::NoError)
-        throw settingsError(QStringLiteral("Cannot read the settings file %1").arg(path));
+        throw settingsError(QStringLiteral("A beállítófájl (%1) nem olvasható").arg(path));
 }
 
 SettingsFile::~SettingsFile() = default;
@@ -101,7 +101,7 @@ QString SettingsFile::text(const QString& section, const QString& key) const
     const QVariant value = m_ini->value(section + u'/' + key);
     const QString text = value.typeId() == QMetaType::QStringList ? value.toStringList().join(u',') : value.toString();
     if (text.contains(QChar(0)))
-        throw settingsError(QStringLiteral("The value of %1 in %2 holds a NUL character").arg(key, m_path));
+        throw settingsError(QStringLiteral("Érvénytelen érték a beállítófájlban (%2): %1 értékében NUL karakter áll").arg(key, m_path));
     return text;
 }
 
@@ -111,13 +111,13 @@ int SettingsFile::number(const QString& section, const QString& key, int min, in
     bool ok = false;
     const int result = value.toInt(&ok);
     if (!ok || result < min || result > max)
-        throw invalid(key, value, QStringLiteral("a number from %1 to %2").arg(min).arg(max));
+        throw invalid(key, value, QStringLiteral("%1 és %2 közötti egész szám").arg(min).arg(max));
     return result;
 }
 
 SettingsError SettingsFile::invalid(const QString& key, const QString& value, const QString& expected) const
 {
-    return settingsError(QStringLiteral("Invalid %1 \"%2\" in %3: expected %4").arg(key, value, m_path, expected));
+    return settingsError(QStringLiteral("Érvénytelen érték a beállítófájlban (%3): %1=\"%2\"; %4 lehet").arg(key, value, m_path, expected));
 }
 
 QStringList SettingsFile::unknownKeys() const
@@ -136,7 +136,7 @@ void SettingsFile::warnOfUnknownKeys() const
 {
     const QStringList unknown = unknownKeys();
     if (!unknown.isEmpty())
-        qWarning("Unknown settings in %s, ignored: %s", qPrintable(m_path), qPrintable(unknown.join(QStringLiteral(", "))));
+        qWarning("Ismeretlen beállítások a beállítófájlban (%s), figyelmen kívül hagyva: %s", qPrintable(m_path), qPrintable(unknown.join(QStringLiteral(", "))));
 }
 
 void ConnectionSettings::applyTo(TZConnection& connection) const

@@ -53,7 +53,7 @@ ViewSettings loadViewSettings(const SettingsFile& file)
         const QString text = file.text(section, name).trimmed();
         const std::optional<bool> value = flagOf(text);
         if (!value)
-            throw file.invalid(name, text, QStringLiteral("true or false"));
+            throw file.invalid(name, text, QStringLiteral("true vagy false"));
         result.*key.field = *value;
     }
     for (const CountKey& key : countKeys) {

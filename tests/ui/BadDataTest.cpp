@@ -118,8 +118,8 @@ TEST_F(BadDataTest, SettingsValuesThatCannotBeUsed)
         SCOPED_TRACE(port);
         const QString path = writeSettingsFile(dir, QByteArray("[Connection]\nPort=") + port + "\n");
         EXPECT_EQ(thrownText<SettingsError>([&] { loadSettings(path); }),
-                  "Invalid Port \"" + std::string(port) + "\" in " + path.toStdString()
-                      + ": expected a number from 1 to 65535");
+                  "Érvénytelen érték a beállítófájlban (" + path.toStdString() + "): Port=\"" + port
+                      + "\"; 1 és 65535 közötti egész szám lehet");
     }
 
     const QString path = writeSettingsFile(dir, "[Connection]\nHostName=\"db 'egy' \\\"ketto\\\" \"\n[Ismeretlen]\nX=1\n");

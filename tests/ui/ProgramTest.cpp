@@ -104,7 +104,7 @@ TEST_F(ProgramTest, FailedStartShowsTheFatalBoxWithoutAWindowAndReturnsOne)
          "SqlError: SQL Error: "},
         {"port out of range",
          [](const QTemporaryDir& dir) { return writeSettingsFile(dir, "[Connection]\nPort=70000\n"); },
-         "SettingsError: Invalid Port \"70000\""},
+         "SettingsError: Érvénytelen érték a beállítófájlban"},
         {"bad view setting",
          [this](const QTemporaryDir& dir) {
              const QString path = writeSettingsFile(dir, clusterSettings());
@@ -113,7 +113,7 @@ TEST_F(ProgramTest, FailedStartShowsTheFatalBoxWithoutAWindowAndReturnsOne)
              file.write("[View]\nRefreshSeconds=x\n");
              return path;
          },
-         "SettingsError: Invalid RefreshSeconds \"x\""},
+         "SettingsError: Érvénytelen érték a beállítófájlban"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

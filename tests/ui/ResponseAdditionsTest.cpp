@@ -290,6 +290,7 @@ TEST_F(ResponseAdditionsTest, ViewKeysTakeEffectFromTheSettingsFile)
         EXPECT_EQ(runProgram(seams.seams, path), 1);
         ASSERT_EQ(seams.boxes.fatals.size(), 1);
         const QString key = QString::fromLatin1(bad).section('=', 0, 0);
-        EXPECT_TRUE(seams.boxes.fatals[0].startsWith("SettingsError: Invalid " + key)) << seams.boxes.fatals[0].toStdString();
+        EXPECT_TRUE(seams.boxes.fatals[0].startsWith("SettingsError: Érvénytelen érték"));
+        EXPECT_TRUE(seams.boxes.fatals[0].contains(": " + key + '=')) << seams.boxes.fatals[0].toStdString();
     }
 }

@@ -132,23 +132,23 @@ TEST(SettingsFile, InvalidSettingsFailTheStartWithAClearMessage)
         QFileDevice::Permissions permissions;
         const char* message;
     } rows[] = {
-        {"port zero", "[Connection]\nPort=0\n", ownerOnly, "Invalid Port \"0\""},
-        {"port too large", "[Connection]\nPort=65536\n", ownerOnly, "Invalid Port \"65536\""},
-        {"port not a number", "[Connection]\nPort=pg\n", ownerOnly, "Invalid Port \"pg\""},
+        {"port zero", "[Connection]\nPort=0\n", ownerOnly, "Port=\"0\""},
+        {"port too large", "[Connection]\nPort=65536\n", ownerOnly, "Port=\"65536\""},
+        {"port not a number", "[Connection]\nPort=pg\n", ownerOnly, "Port=\"pg\""},
         {"connect time-out of zero, which would wait for ever", "[Connection]\nConnectTimeout=0\n", ownerOnly,
-         "Invalid ConnectTimeout \"0\""},
+         "ConnectTimeout=\"0\""},
         {"connect time-out not whole seconds", "[Connection]\nConnectTimeout=1.5\n", ownerOnly,
-         "Invalid ConnectTimeout \"1.5\""},
+         "ConnectTimeout=\"1.5\""},
         {"password in a file others may read", "[Connection]\nPassword=Titok123\n", worldReadable,
-         "holds a Password but can be read by other users"},
+         "jelszó (Password) áll, de a fájlt mások is olvashatják"},
         {"password in a file the group may change", "[Connection]\nPassword=Titok123\n",
-         ownerOnly | QFileDevice::WriteGroup, "holds a Password but can be changed by other users"},
+         ownerOnly | QFileDevice::WriteGroup, "jelszó (Password) áll, de a fájlt mások is módosíthatják"},
         {"password in a file anyone may change", "[Connection]\nPassword=Titok123\n",
-         ownerOnly | QFileDevice::WriteOther, "holds a Password but can be changed by other users"},
+         ownerOnly | QFileDevice::WriteOther, "jelszó (Password) áll, de a fájlt mások is módosíthatják"},
         {"NUL in a value", QByteArray("[Connection]\nHostName=db\0.example\n", 32), ownerOnly,
-         "The value of HostName in "},
+         "HostName értékében NUL karakter áll"},
         {"NUL written as an escape", "[Connection]\nPassword=Titok123\\0x\n", ownerOnly,
-         "The value of Password in "},
+         "Password értékében NUL karakter áll"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -168,7 +168,7 @@ TEST(SettingsFile, PasswordInAFileOfAnotherUserIsRefused)
     const QString path = writeSettingsFile(dir, "[Connection]\nPassword=Titok123\n");
     ASSERT_EQ(chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
     const std::string message = thrownText<SettingsError>([&] { loadSettings(path); });
-    EXPECT_NE(message.find("holds a Password but belongs to another user"), std::string::npos) << message;
+    EXPECT_NE(message.find("jelszó (Password) áll, de a fájl egy másik felhasználóé"), std::string::npos) << message;
 }
 
 TEST(SettingsFile, FilesThatCannotBeReadAsSettingsNameTheFile)
@@ -184,19 +184,19 @@ TEST(SettingsFile, FilesThatCannotBeReadAsSettingsNameTheFile)
              QFile::link(dir.filePath("gone.ini"), path);
              return path;
          },
-         "is a link to "},
+         "egy nem létező fájlra mutat: "},
         {"bytes that are not UTF-8 text",
          [](const QTemporaryDir& dir) { return writeSettingsFile(dir, "[Connection]\nUser=Szab\xf3\n\x80\xff\xfe"); },
-         "is not UTF-8 text"},
+         "nem UTF-8 kódolású szöveg"},
         {"what the INI reader rejects",
          [](const QTemporaryDir& dir) { return writeSettingsFile(dir, "[Connection\nPort=6543\n"); },
-         "is not a valid INI file"},
+         "nem érvényes INI-fájl"},
         {"VEROLITA_CONFIG naming a missing file",
          [](const QTemporaryDir& dir) {
              qputenv("VEROLITA_CONFIG", QFile::encodeName(dir.filePath("none.ini")));
              return dir.filePath("none.ini");
          },
-         "named by VEROLITA_CONFIG does not exist"},
+         "VEROLITA_CONFIG által megadott beállítófájl ("},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -298,21 +298,22 @@ TEST(ViewSettingsFile, BadValuesNameTheKeyTheValueAndTheFile)
         QByteArray line;
         const char* message;
     } rows[] = {
-        {"Extras=maybe", "Invalid Extras \"maybe\" in "},
-        {"DecodedResponse=", "Invalid DecodedResponse \"\" in "},
-        {"StatusMarks=yes", "Invalid StatusMarks \"yes\" in "},
-        {"PendingMinutes=-3", "Invalid PendingMinutes \"-3\" in "},
-        {"PendingMinutes=abc", "Invalid PendingMinutes \"abc\" in "},
-        {"PendingMinutes=0", "Invalid PendingMinutes \"0\" in "},
-        {"RefreshSeconds=x", "Invalid RefreshSeconds \"x\" in "},
-        {"RefreshSeconds=1.5", "Invalid RefreshSeconds \"1.5\" in "},
-        {"RefreshSeconds=86401", "Invalid RefreshSeconds \"86401\" in "},
+        {"Extras=maybe", "Extras=\"maybe\"; "},
+        {"DecodedResponse=", "DecodedResponse=\"\"; "},
+        {"StatusMarks=yes", "StatusMarks=\"yes\"; "},
+        {"PendingMinutes=-3", "PendingMinutes=\"-3\"; "},
+        {"PendingMinutes=abc", "PendingMinutes=\"abc\"; "},
+        {"PendingMinutes=0", "PendingMinutes=\"0\"; "},
+        {"RefreshSeconds=x", "RefreshSeconds=\"x\"; "},
+        {"RefreshSeconds=1.5", "RefreshSeconds=\"1.5\"; "},
+        {"RefreshSeconds=86401", "RefreshSeconds=\"86401\"; "},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line.constData());
         const QTemporaryDir dir;
         const QString path = writeSettingsFile(dir, "[View]\n" + row.line + "\n");
         const std::string message = thrownText<SettingsError>([&] { loadViewSettings(path); });
-        EXPECT_EQ(message.rfind(row.message + path.toStdString() + ": expected ", 0), 0u) << message;
+        EXPECT_EQ(message.rfind("Érvénytelen érték a beállítófájlban (" + path.toStdString() + "): " + row.message, 0), 0u)
+            << message;
     }
 }
