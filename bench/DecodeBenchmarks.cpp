@@ -1,12 +1,11 @@
 #include "DecodeBenchmarks.h"
 
+#include "InTurns.h"
 #include "StatusAnswer.h"
 
 #include <QByteArray>
 #include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
-
-#include <chrono>
 
 namespace {
 
@@ -47,37 +46,12 @@ void decode(const QByteArray& bytes)
     benchmark::DoNotOptimize(answer);
 }
 
-template <class Work>
-double secondsOf(Work&& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The decoder and the bare reader in turns over the same bytes; which goes first alternates.
+// The decoder against the bare reader over the same bytes.
 void decodeLargeAnswer(benchmark::State& state)
 {
+    static InTurns turns;
     const QByteArray& bytes = largeAnswer();
-    double raw = 0;
-    double measured = 0;
-    bool rawFirst = true;
-    for (auto _ : state) {
-        double r, m;
-        if (rawFirst) {
-            r = secondsOf([&] { readOnly(bytes); });
-            m = secondsOf([&] { decode(bytes); });
-        } else {
-            m = secondsOf([&] { decode(bytes); });
-            r = secondsOf([&] { readOnly(bytes); });
-        }
-        rawFirst = !rawFirst;
-        state.SetIterationTime(m);
-        raw += r;
-        measured += m;
-    }
-    state.counters["raw_ms"] = raw * 1e3 / double(state.iterations());
-    state.counters["time_ratio"] = measured / raw;
+    turns.run(state, [&] { decode(bytes); }, [&] { readOnly(bytes); });
 }
 
 } // namespace

@@ -7,9 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <stdexcept>
 
@@ -17,13 +17,6 @@ namespace {
 
 // What the user types: a client's name, found in about one row in twelve.
 const char* const typed = "kiss";
-
-double secondsOf(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 FilterCriteria textFilter(const char* text)
 {
@@ -50,28 +43,6 @@ ListBenchmarks::ListBenchmarks(const TestCluster& cluster)
         m_columns.push_back(int(m_columns.size()));
     }
     m_view.setQuery(&m_queries.ZQuery1, {&m_queries.ZQuery1invoice_status, &m_queries.ZQuery1letrejott_datum});
-}
-
-void ListBenchmarks::runPaired(benchmark::State& state, const std::function<void()>& raw,
-                               const std::function<void()>& measured)
-{
-    double rawTotal = 0, measuredTotal = 0;
-    for (auto _ : state) {
-        double r, m;
-        if (m_rawFirst) {
-            r = secondsOf(raw);
-            m = secondsOf(measured);
-        } else {
-            m = secondsOf(measured);
-            r = secondsOf(raw);
-        }
-        m_rawFirst = !m_rawFirst;
-        state.SetIterationTime(m);
-        rawTotal += r;
-        measuredTotal += m;
-    }
-    state.counters["raw_ms"] = rawTotal * 1e3 / double(state.iterations());
-    state.counters["time_ratio"] = measuredTotal / rawTotal;
 }
 
 void ListBenchmarks::registerAll()
@@ -143,7 +114,7 @@ void ListBenchmarks::registerAll()
     auto add = [this](const char* name, std::function<void()> raw, std::function<void()> measured) {
         benchmark::RegisterBenchmark(name, [=](benchmark::State& state) {
             try {
-                runPaired(state, raw, measured);
+                m_turns.run(state, measured, raw);
             } catch (const std::exception& e) {
                 state.SkipWithError(e.what());
             }

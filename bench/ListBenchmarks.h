@@ -2,21 +2,17 @@
 // with the same work done straight on libpq's rows.
 #pragma once
 
+#include "InTurns.h"
 #include "PgHandles.h"
 #include "Queries.h"
 #include "RowView.h"
 #include "TZConnection.h"
 
 #include <QTemporaryDir>
-#include <functional>
 #include <string>
 #include <vector>
 
 class TestCluster;
-
-namespace benchmark {
-class State;
-}
 
 class ListBenchmarks {
 public:
@@ -27,8 +23,6 @@ public:
     void registerAll();
 
 private:
-    void runPaired(benchmark::State& state, const std::function<void()>& raw, const std::function<void()>& measured);
-
     TZConnection m_connection;
     Queries m_queries{m_connection};
     pg::Conn m_raw;
@@ -37,5 +31,5 @@ private:
     std::vector<int> m_columns;    // field numbers, as the list shows them
     RowView m_view;
     QTemporaryDir m_folder;
-    bool m_rawFirst = true;
+    InTurns m_turns;
 };

@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -44,15 +43,15 @@ public:
     }
 
     // One step down the list, the pane's reload and its paint; back to the top at the end.
-    double moveSeconds()
+    Cost move()
     {
         TDBGrid& list = form->DBGrid1;
-        const auto start = std::chrono::steady_clock::now();
-        list.moveCurrentRow(list.currentIndex().row() + 1 < list.model()->rowCount() ? 1 : -list.currentIndex().row());
-        QApplication::processEvents();
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+        const Cost cost = costOf([&] {
+            list.moveCurrentRow(list.currentIndex().row() + 1 < list.model()->rowCount() ? 1 : -list.currentIndex().row());
+            QApplication::processEvents();
+        });
         throwIfShown();
-        return spent.count();
+        return cost;
     }
 
     std::unique_ptr<TForm1> form;
@@ -69,7 +68,7 @@ MoveBenchmarks::MoveBenchmarks(const TestCluster& cluster) : m_cluster(cluster) 
 
 MoveBenchmarks::~MoveBenchmarks() = default;
 
-// Moves with the raw and with the decoded view in turns; which goes first alternates.
+// Moves with the decoded view against moves with the raw view.
 void MoveBenchmarks::moveWithDecodedView(benchmark::State& state)
 {
     try {
@@ -79,28 +78,9 @@ void MoveBenchmarks::moveWithDecodedView(benchmark::State& state)
         nav::ResponseAdditions& additions = *window.form->responseAdditions;
         const auto moveWith = [&](bool decoded) {
             additions.showDecoded(decoded);
-            return window.moveSeconds();
+            return window.move();
         };
-        double raw = 0;
-        double decoded = 0;
-        bool rawFirst = true;
-        for (auto _ : state) {
-            double r = 0;
-            double d = 0;
-            if (rawFirst) {
-                r = moveWith(false);
-                d = moveWith(true);
-            } else {
-                d = moveWith(true);
-                r = moveWith(false);
-            }
-            rawFirst = !rawFirst;
-            state.SetIterationTime(d);
-            raw += r;
-            decoded += d;
-        }
-        state.counters["raw_ms"] = raw * 1e3 / double(state.iterations());
-        state.counters["time_ratio"] = decoded / raw;
+        m_turns.run(state, [&] { return moveWith(true); }, [&] { return moveWith(false); });
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }

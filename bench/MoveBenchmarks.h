@@ -1,13 +1,11 @@
 // A row move in tab 1's list with the decoded view of the status answer, against the raw view.
 #pragma once
 
+#include "InTurns.h"
+
 #include <memory>
 
 class TestCluster;
-
-namespace benchmark {
-class State;
-}
 
 class MoveBenchmarks {
 public:
@@ -24,4 +22,5 @@ private:
 
     const TestCluster& m_cluster;
     std::unique_ptr<LoadedWindow> m_window; // built at the first run: opening a million rows takes a while
+    InTurns m_turns;
 };

@@ -9,34 +9,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 namespace {
-
-struct Cost {
-    double wall = 0; // seconds
-    double cpu = 0;  // seconds of this process, so without the server's share
-    Cost& operator+=(const Cost& other)
-    {
-        wall += other.wall;
-        cpu += other.cpu;
-        return *this;
-    }
-};
-
-Cost costOf(const std::function<void()>& work)
-{
-    const auto wallStart = std::chrono::steady_clock::now();
-    const std::clock_t cpuStart = std::clock();
-    work();
-    const std::clock_t cpuEnd = std::clock();
-    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
-    return {wall.count(), double(cpuEnd - cpuStart) / CLOCKS_PER_SEC};
-}
 
 benchmark::Counter bytes(long long value)
 {
@@ -132,32 +109,6 @@ pg::Result OpenBenchmarks::rawOpen()
     return result;
 }
 
-// Most of an open is the server's work, and the server shares the machine with whatever
-// else runs: timing the two paths side by side, in turns, lets a disturbance fall on both.
-void OpenBenchmarks::runPaired(benchmark::State& state, const std::function<void()>& raw,
-                               const std::function<void()>& measured)
-{
-    Cost rawTotal, measuredTotal;
-    for (auto _ : state) {
-        Cost r, m;
-        if (m_rawFirst) {
-            r = costOf(raw);
-            m = costOf(measured);
-        } else {
-            m = costOf(measured);
-            r = costOf(raw);
-        }
-        m_rawFirst = !m_rawFirst;
-        state.SetIterationTime(m.wall);
-        rawTotal += r;
-        measuredTotal += m;
-    }
-    state.counters["raw_ms"] = rawTotal.wall * 1e3 / double(state.iterations());
-    state.counters["time_ratio"] = measuredTotal.wall / rawTotal.wall;
-    if (rawTotal.cpu > 0)
-        state.counters["cpu_ratio"] = measuredTotal.cpu / rawTotal.cpu;
-}
-
 void OpenBenchmarks::reportHeld(benchmark::State& state, const std::string& name)
 {
     TZQuery& query = m_queries.ZQuery1;
@@ -219,7 +170,7 @@ void OpenBenchmarks::registerAll()
             guarded(state, [&] {
                 if (weigh)
                     reportHeld(state, name);
-                runPaired(state, raw, measured);
+                m_turns.run(state, measured, raw);
             });
             m_queries.ZQuery1.Close(); // after a failure too: the next benchmark must really open it
             tearDown();

@@ -6,6 +6,7 @@
 #include "Clock.h"
 #include "ConnectionCheck.h"
 #include "ErrorBoxes.h"
+#include "InTurns.h"
 #include "PgHandles.h"
 #include "Queries.h"
 #include "QueryTableModel.h"
@@ -19,10 +20,6 @@
 #include <string>
 
 class TestCluster;
-
-namespace benchmark {
-class State;
-}
 
 class OpenBenchmarks {
 public:
@@ -53,7 +50,6 @@ private:
     };
 
     pg::Result rawOpen();
-    void runPaired(benchmark::State& state, const std::function<void()>& raw, const std::function<void()>& measured);
     // Heap held after the raw open and after the query's, measured on the first call only.
     void reportHeld(benchmark::State& state, const std::string& name);
 
@@ -72,6 +68,6 @@ private:
     TDataSource m_source{m_queries.ZQuery1};
     TDBGrid m_grid{nullptr, m_boxes};
 
-    bool m_rawFirst = true;
+    InTurns m_turns;
     std::map<std::string, Held> m_held;
 };

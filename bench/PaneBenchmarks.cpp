@@ -1,6 +1,7 @@
 #include "PaneBenchmarks.h"
 
 #include "HeapUsage.h"
+#include "InTurns.h"
 #include "PgHandles.h"
 #include "Settings.h"
 #include "TestCluster.h"
@@ -16,10 +17,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -103,49 +102,7 @@ struct Pane {
     }
 };
 
-double msOf(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double quantile(std::vector<double> values, double q)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[std::min(values.size() - 1, size_t(q * double(values.size())))];
-}
-
-// Counters for the reporter: the measured side is the manual time.
-void report(benchmark::State& state, double measuredMs, double rawMs, double goal)
-{
-    state.counters["raw_ms"] = rawMs;
-    state.counters["time_ratio"] = measuredMs / rawMs;
-    state.counters["goal"] = goal;
-}
-
-// The measured work and the baseline in turns; which goes first alternates.
-template <class Measured, class Raw>
-void inTurns(benchmark::State& state, Measured&& measured, Raw&& raw, double goal)
-{
-    double measuredMs = 0, rawMs = 0;
-    bool rawFirst = false;
-    for (auto _ : state) {
-        double m = 0, r = 0;
-        if (rawFirst) {
-            r = msOf(raw);
-            m = msOf(measured);
-        } else {
-            m = msOf(measured);
-            r = msOf(raw);
-        }
-        rawFirst = !rawFirst;
-        state.SetIterationTime(m / 1e3);
-        measuredMs += m;
-        rawMs += r;
-    }
-    report(state, measuredMs / double(state.iterations()), rawMs / double(state.iterations()), goal);
-}
+InTurns turns;
 
 void fillAndPaint(benchmark::State& state)
 {
@@ -153,7 +110,7 @@ void fillAndPaint(benchmark::State& state)
     pane.query.Open();
     pane.attach();
     // Row 0 holds the 16 MiB answer, row 1 the 4 kB one; each move fills the pane.
-    inTurns(
+    turns.run(
         state, [&] { pane.query.MoveTo(0), pane.paint(); }, [&] { pane.query.MoveTo(1), pane.paint(); }, 2.0);
 }
 
@@ -171,7 +128,7 @@ void click(benchmark::State& state)
         QTest::mouseClick(pane.memo.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(place % 2 ? 300 : 100, 10));
         pane.paint();
     };
-    inTurns(state, [&] { clickIn(large); }, [&] { clickIn(small), ++place; }, 2.0);
+    turns.run(state, [&] { clickIn(large); }, [&] { clickIn(small), ++place; }, 2.0);
 }
 
 void memory(benchmark::State& state)
@@ -245,7 +202,6 @@ void rowMove(benchmark::State& state)
     QImage image(form.DBMemo1.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
 
     int row = 0;
-    std::vector<double> measured, baseline;
     // The pane is drawn as the raw side draws: into an image, without the window's flush.
     QImage shown(image.size(), QImage::Format_ARGB32_Premultiplied);
     auto move = [&] {
@@ -260,29 +216,15 @@ void rowMove(benchmark::State& state)
         layOutShown(QByteArray::fromRawData(PQgetvalue(result.get(), 0, 0), PQgetlength(result.get(), 0, 0)),
                     form.DBMemo1.font(), image);
     };
-    bool rawFirst = false;
+    Tally tally;
     for (auto _ : state) {
         row = (row + 1) % movedRows;
-        double m = 0, b = 0;
-        if (rawFirst) {
-            b = msOf(rawMove);
-            m = msOf(move);
-        } else {
-            m = msOf(move);
-            b = msOf(rawMove);
-        }
-        rawFirst = !rawFirst;
-        state.SetIterationTime(m / 1e3);
-        measured.push_back(m);
-        baseline.push_back(b);
+        const PairedCost cost = turns.pair(move, rawMove);
+        state.SetIterationTime(cost.measured.wallMs / 1e3);
+        tally.add(cost);
     }
-    report(state, quantile(measured, 0.5), quantile(baseline, 0.5), 1.10);
-    state.counters["median_ms"] = quantile(measured, 0.5);
-    state.counters["raw_median_ms"] = quantile(baseline, 0.5);
-    state.counters["median_ms_goal"] = 1.10;
-    state.counters["p99_ms"] = quantile(measured, 0.99);
-    state.counters["raw_p99_ms"] = quantile(baseline, 0.99);
-    state.counters["p99_ms_goal"] = 1.10;
+    tally.reportMeans(state, 1.10);
+    tally.reportQuantiles(state, 1.10);
 }
 
 } // namespace

@@ -10,25 +10,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <stdexcept>
 #include <utility>
-#include <vector>
 
 namespace {
-
-double msOf(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
-}
 
 template <class Body>
 void guarded(benchmark::State& state, Body&& body)
@@ -128,41 +113,28 @@ void WindowBenchmarks::goTo(TDBGrid& grid, int row)
 void WindowBenchmarks::open(benchmark::State& state)
 {
     TZQuery& query = m_form->ZQuery1;
-    double raw = 0, measured = 0;
-    for (auto _ : state) {
+    const auto windowOpen = [&] {
         query.Close();
         settle();
-        auto rawOpen = [&] {
-            pg::Result result(PQexec(m_raw.get(), m_statement.c_str()));
-            const int rows = PQntuples(result.get()), columns = PQnfields(result.get());
-            for (int row = 0; row < rows; ++row) {
-                for (int column = 0; column < columns; ++column)
-                    benchmark::DoNotOptimize(PQgetvalue(result.get(), row, column));
-            }
-            rawMove("ZQuery2", PQgetvalue(result.get(), 0, 0));
-        };
-        auto windowOpen = [&] {
+        const Cost cost = costOf([&] {
             query.Open();
             settle();
-        };
-        double r, m;
-        if (m_rawFirst) {
-            r = msOf(rawOpen);
-            m = msOf(windowOpen);
-        } else {
-            m = msOf(windowOpen);
-            r = msOf(rawOpen);
-        }
-        m_rawFirst = !m_rawFirst;
+        });
         m_boxes.throwIfShown();
         if (!m_form->ZQuery2.Active())
             throw std::runtime_error("the first row's answer was not loaded");
-        state.SetIterationTime(m / 1e3);
-        raw += r;
-        measured += m;
-    }
-    state.counters["raw_ms"] = raw / double(state.iterations());
-    state.counters["goal"] = 1.03;
+        return cost;
+    };
+    const auto rawOpen = [&] {
+        pg::Result result(PQexec(m_raw.get(), m_statement.c_str()));
+        const int rows = PQntuples(result.get()), columns = PQnfields(result.get());
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column)
+                benchmark::DoNotOptimize(PQgetvalue(result.get(), row, column));
+        }
+        rawMove("ZQuery2", PQgetvalue(result.get(), 0, 0));
+    };
+    m_turns.run(state, windowOpen, rawOpen, 1.03);
 }
 
 // One move down the list at a time, each paired with the raw ping and detail for the same key.
@@ -176,34 +148,21 @@ void WindowBenchmarks::moves(benchmark::State& state, int tab, int count)
     count = std::min(count, list.RecordCount() - 1);
     for (auto _ : state) {
         goTo(grid, 0);
-        std::vector<double> raw, measured;
+        Tally tally;
         for (int i = 0; i < count; ++i) {
             const std::string key = std::to_string(list.Fields()[0]->integerAt(i + 1));
-            auto rawStep = [&] { rawMove(detail, key); };
-            auto windowStep = [&] {
-                QTest::keyClick(&grid, Qt::Key_Down);
-                settle();
-            };
-            if (m_rawFirst) {
-                raw.push_back(msOf(rawStep));
-                measured.push_back(msOf(windowStep));
-            } else {
-                measured.push_back(msOf(windowStep));
-                raw.push_back(msOf(rawStep));
-            }
-            m_rawFirst = !m_rawFirst;
+            tally.add(m_turns.pair(
+                [&] {
+                    QTest::keyClick(&grid, Qt::Key_Down);
+                    settle();
+                },
+                [&] { rawMove(detail, key); }));
         }
         m_boxes.throwIfShown();
         if (list.RecNo() != count)
             throw std::runtime_error("the moves did not reach their row");
-        double total = 0;
-        for (double m : measured)
-            total += m;
-        state.SetIterationTime(total / 1e3);
-        state.counters["median_ms"] = percentile(measured, 0.5);
-        state.counters["raw_median_ms"] = percentile(raw, 0.5);
-        state.counters["p99_ms"] = percentile(measured, 0.99);
-        state.counters["raw_p99_ms"] = percentile(raw, 0.99);
+        state.SetIterationTime(tally.measuredMs() / 1e3);
+        tally.reportQuantiles(state, 0);
     }
     m_form->PageControl1.setCurrentIndex(0);
 }
@@ -211,32 +170,18 @@ void WindowBenchmarks::moves(benchmark::State& state, int tab, int count)
 // The list's first paint after an open, with all the rows against 100 of them.
 void WindowBenchmarks::firstPaint(benchmark::State& state)
 {
-    double raw = 0, measured = 0;
-    for (auto _ : state) {
-        auto paintAfterOpen = [](TForm1& form) {
-            form.ZQuery1.Close();
-            settle();
-            form.ZQuery1.Open();
-            // The open itself is untimed: the events it left behind include the first paint.
-            return msOf(settle);
-        };
-        double r, m;
-        if (m_rawFirst) {
-            r = paintAfterOpen(*m_small);
-            m = paintAfterOpen(*m_form);
-        } else {
-            m = paintAfterOpen(*m_form);
-            r = paintAfterOpen(*m_small);
-        }
-        m_rawFirst = !m_rawFirst;
+    const auto paintAfterOpen = [this](TForm1& form) {
+        form.ZQuery1.Close();
+        settle();
+        form.ZQuery1.Open();
+        // The open itself is untimed: the events it left behind include the first paint.
+        const Cost cost = costOf(settle);
         settle();
         m_boxes.throwIfShown();
-        state.SetIterationTime(m / 1e3);
-        raw += r;
-        measured += m;
-    }
-    state.counters["raw_ms"] = raw / double(state.iterations());
-    state.counters["goal"] = 1.2;
+        return cost;
+    };
+    m_turns.run(
+        state, [&] { return paintAfterOpen(*m_form); }, [&] { return paintAfterOpen(*m_small); }, 1.2);
 }
 
 // A jump by `key` from the first row, against a one-row step to the same row, so that the
@@ -244,34 +189,33 @@ void WindowBenchmarks::firstPaint(benchmark::State& state)
 void WindowBenchmarks::jump(benchmark::State& state, int key)
 {
     TDBGrid& grid = m_form->DBGrid1;
+    const Qt::KeyboardModifiers modifiers = key == Qt::Key_End ? Qt::ControlModifier : Qt::NoModifier;
     grid.setFocus();
     goTo(grid, 0);
-    QTest::keyClick(&grid, Qt::Key(key), key == Qt::Key_End ? Qt::ControlModifier : Qt::NoModifier);
+    QTest::keyClick(&grid, Qt::Key(key), modifiers);
     settle();
     const int target = grid.currentIndex().row();
     if (target < 1)
         throw std::runtime_error("the jump went nowhere");
-    double raw = 0, measured = 0;
-    for (auto _ : state) {
+    const auto press = [&](int pressed, Qt::KeyboardModifiers with) {
+        return costOf([&] {
+            QTest::keyClick(&grid, Qt::Key(pressed), with);
+            settle();
+        });
+    };
+    const auto jumpFromTop = [&] {
         goTo(grid, 0);
-        const double m = msOf([&] {
-            QTest::keyClick(&grid, Qt::Key(key), key == Qt::Key_End ? Qt::ControlModifier : Qt::NoModifier);
-            settle();
-        });
+        return press(key, modifiers);
+    };
+    const auto stepToTarget = [&] {
         goTo(grid, target - 1);
-        const double r = msOf([&] {
-            QTest::keyClick(&grid, Qt::Key_Down);
-            settle();
-        });
+        const Cost cost = press(Qt::Key_Down, Qt::NoModifier);
         if (grid.currentIndex().row() != target)
             throw std::runtime_error("the step did not reach the jump's row");
         m_boxes.throwIfShown();
-        state.SetIterationTime(m / 1e3);
-        raw += r;
-        measured += m;
-    }
-    state.counters["raw_ms"] = raw / double(state.iterations());
-    state.counters["goal"] = 1.2;
+        return cost;
+    };
+    m_turns.run(state, jumpFromTop, stepToTarget, 1.2);
 }
 
 void WindowBenchmarks::registerAll(int moveCount)

@@ -7,6 +7,7 @@
 #include "Clock.h"
 #include "ConnectionCheck.h"
 #include "ErrorBoxes.h"
+#include "InTurns.h"
 #include "PgHandles.h"
 
 #include <QSize>
@@ -18,10 +19,6 @@
 class TestCluster;
 class TForm1;
 class TDBGrid;
-
-namespace benchmark {
-class State;
-}
 
 class WindowBenchmarks {
 public:
@@ -71,5 +68,5 @@ private:
     std::unique_ptr<TForm1> m_small;
     pg::Conn m_raw;
     std::string m_statement;
-    bool m_rawFirst = true;
+    InTurns m_turns;
 };

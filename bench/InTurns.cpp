@@ -1,0 +1,48 @@
+#include "InTurns.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// The value below which the fraction `q` of `values` lies.
+double quantile(std::vector<double> values, double q)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(q * double(values.size())))];
+}
+
+} // namespace
+
+void Tally::add(const PairedCost& cost)
+{
+    m_measured.wallMs += cost.measured.wallMs;
+    m_measured.cpuMs += cost.measured.cpuMs;
+    m_raw.wallMs += cost.raw.wallMs;
+    m_raw.cpuMs += cost.raw.cpuMs;
+    m_measuredMs.push_back(cost.measured.wallMs);
+    m_rawMs.push_back(cost.raw.wallMs);
+}
+
+void Tally::reportMeans(benchmark::State& state, double goal) const
+{
+    state.counters["raw_ms"] = m_raw.wallMs / double(std::max<size_t>(1, m_rawMs.size()));
+    if (m_raw.wallMs > 0)
+        state.counters["time_ratio"] = m_measured.wallMs / m_raw.wallMs;
+    if (m_raw.cpuMs > 0)
+        state.counters["cpu_ratio"] = m_measured.cpuMs / m_raw.cpuMs;
+    if (goal > 0)
+        state.counters["goal"] = goal;
+}
+
+void Tally::reportQuantiles(benchmark::State& state, double goal) const
+{
+    for (const auto& [name, q] : {std::pair{"median_ms", 0.5}, std::pair{"p99_ms", 0.99}}) {
+        state.counters[name] = quantile(m_measuredMs, q);
+        state.counters[std::string("raw_") + name] = quantile(m_rawMs, q);
+        if (goal > 0)
+            state.counters[std::string(name) + "_goal"] = goal;
+    }
+}
