@@ -53,6 +53,33 @@ PingOutcome awaitSocket(PGconn* conn, bool forWrite, std::chrono::steady_clock::
     return PingOutcome::Failed;
 }
 
+// Waits for the results of a statement that `sent` says went out (PQsendQuery and its kin)
+// on the socket and the stop pipe together, so that neither a link that silently died nor a
+// long statement holds the program beyond the deadline or a stop request. Healthy: all
+// results came, and `last` holds the last of them, the one PQexec would return.
+PingOutcome awaitResults(PGconn* conn, int sent, std::chrono::steady_clock::time_point deadline, pg::Result& last)
+{
+    if (!sent)
+        return PingOutcome::Failed;
+    for (;;) {
+        while (PQisBusy(conn)) {
+            if (PingOutcome wait = awaitSocket(conn, false, deadline); wait != PingOutcome::Healthy)
+                return wait;
+            if (!PQconsumeInput(conn)) {
+                last.reset(); // PQexec, too, gives the lost link's error then
+                return PingOutcome::Failed;
+            }
+        }
+        pg::Result res(PQgetResult(conn));
+        if (!res)
+            return last ? PingOutcome::Healthy : PingOutcome::Failed;
+        last = std::move(res);
+    }
+}
+
+// Statements have no time limit of their own: a long first load is legitimate.
+constexpr auto noDeadline = std::chrono::steady_clock::time_point::max();
+
 // What libpq itself says when its own connect_timeout runs out.
 std::string connectTimedOut(PGconn* conn)
 {
@@ -175,7 +202,8 @@ void TZConnection::Connect(std::chrono::milliseconds limit)
     // A failure here finishes the new session's handle with it.
     PGconn* conn = session->handle.get();
     pg::Result res;
-    if (send(conn, "select setting from pg_settings where name = 'bytea_output'", deadline, &res)
+    if (awaitResults(conn, PQsendQuery(conn, "select setting from pg_settings where name = 'bytea_output'"),
+                     deadline, res)
         == PingOutcome::TimedOut)
         throw sqlError(connectTimedOut(conn));
     if (check(conn, res.get()) && PQntuples(res.get()) > 0)
@@ -216,7 +244,8 @@ std::optional<SqlError> TZConnection::releaseStatements(Session& session)
             break;
         pg::Result res;
         try {
-            if (send(conn, "DEALLOCATE \"" + name + "\";", deadline, &res) != PingOutcome::Healthy)
+            const std::string sql = "DEALLOCATE \"" + name + "\";";
+            if (awaitResults(conn, PQsendQuery(conn, sql.c_str()), deadline, res) != PingOutcome::Healthy)
                 break;
         } catch (const StopRequested&) {
             break; // the program is ending: the server drops them with the session
@@ -255,35 +284,13 @@ PingOutcome TZConnection::Ping(std::chrono::milliseconds limit)
     return outcome;
 }
 
-// Sends a statement without blocking, so that a link that silently died cannot hold the
-// caller beyond the deadline; keeps the last result when asked. Healthy: all results came.
-PingOutcome TZConnection::send(PGconn* conn, const std::string& sql, std::chrono::steady_clock::time_point deadline,
-                               pg::Result* last)
-{
-    if (!PQsendQuery(conn, sql.c_str()))
-        return PingOutcome::Failed;
-    for (;;) {
-        while (PQisBusy(conn)) {
-            if (PingOutcome wait = awaitSocket(conn, false, deadline); wait != PingOutcome::Healthy)
-                return wait;
-            if (!PQconsumeInput(conn))
-                return PingOutcome::Failed;
-        }
-        pg::Result res(PQgetResult(conn));
-        if (!res)
-            return last && !*last ? PingOutcome::Failed : PingOutcome::Healthy;
-        if (last)
-            *last = std::move(res);
-    }
-}
-
 PingOutcome TZConnection::emptyStatement(std::chrono::steady_clock::time_point deadline)
 {
     if (!m_session || m_session->closed || !m_session->handle)
         return PingOutcome::Failed;
     PGconn* conn = m_session->handle.get();
     pg::Result res;
-    const PingOutcome outcome = send(conn, "", deadline, &res);
+    const PingOutcome outcome = awaitResults(conn, PQsendQuery(conn, ""), deadline, res);
     if (outcome != PingOutcome::Healthy)
         return outcome;
     return PQstatus(conn) == CONNECTION_OK ? PingOutcome::Healthy : PingOutcome::Failed;
@@ -339,8 +346,10 @@ bool TZConnection::check(PGconn* conn, const PGresult* res)
 pg::Result TZConnection::exec(const std::string& sql)
 {
     Connect();
-    pg::Result res(PQexec(m_session->handle.get(), sql.c_str()));
-    if (!check(m_session->handle.get(), res.get()))
+    PGconn* conn = m_session->handle.get();
+    pg::Result res;
+    awaitResults(conn, PQsendQuery(conn, sql.c_str()), noDeadline, res);
+    if (!check(conn, res.get()))
         res.reset();
     return res;
 }
@@ -361,8 +370,10 @@ int TZConnection::serverMajorVersion()
 bool TZConnection::prepare(const std::string& name, const std::string& sql, int paramCount)
 {
     Connect();
-    pg::Result res(PQprepare(m_session->handle.get(), name.c_str(), sql.c_str(), paramCount, nullptr));
-    if (!check(m_session->handle.get(), res.get()))
+    PGconn* conn = m_session->handle.get();
+    pg::Result res;
+    awaitResults(conn, PQsendPrepare(conn, name.c_str(), sql.c_str(), paramCount, nullptr), noDeadline, res);
+    if (!check(conn, res.get()))
         return false;
     m_session->preparedNames.push_back(name);
     return true;
@@ -374,9 +385,11 @@ pg::Result TZConnection::execPrepared(const std::string& name, const std::vector
     std::vector<const char*> values;
     for (const auto& p : params)
         values.push_back(p ? p->c_str() : nullptr);
-    pg::Result res(PQexecPrepared(m_session->handle.get(), name.c_str(), int(values.size()), values.data(), nullptr,
-                                  nullptr, 0));
-    if (!check(m_session->handle.get(), res.get()))
+    PGconn* conn = m_session->handle.get();
+    pg::Result res;
+    awaitResults(conn, PQsendQueryPrepared(conn, name.c_str(), int(values.size()), values.data(), nullptr, nullptr, 0),
+                 noDeadline, res);
+    if (!check(conn, res.get()))
         res.reset();
     return res;
 }

@@ -83,6 +83,8 @@ public:
     int clientEncodingId() const;
     const std::string& clientEncodingName() const;
 
+    // Statements wait for the server as long as it takes, but raise StopRequested when the
+    // program is asked to stop meanwhile.
     // Raise "SQL Error: ..." on failure; a null result means a failure without a message.
     pg::Result exec(const std::string& sql);
     // Returns false when the server refused with SQLSTATE 42P18 (parameter type unknown).
@@ -95,8 +97,6 @@ public:
 private:
     struct Session;
     void dropSession(bool linkAlive);
-    static PingOutcome send(PGconn* conn, const std::string& sql, std::chrono::steady_clock::time_point deadline,
-                            pg::Result* last);
     PingOutcome emptyStatement(std::chrono::steady_clock::time_point deadline);
     std::optional<SqlError> releaseStatements(Session& session);
     PingOutcome reset(std::chrono::steady_clock::time_point deadline);

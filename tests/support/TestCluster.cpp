@@ -361,8 +361,12 @@ void TestCluster::configure(TZConnection& connection) const
 
 void TestCluster::superuserExec(const std::string& sql, const std::string& database) const
 {
-    pg::Conn conn = superuserConnection(m_folder, m_port, database);
-    execChecked(conn.get(), sql);
+    execChecked(superuserSession(database).get(), sql);
+}
+
+pg::Conn TestCluster::superuserSession(const std::string& database) const
+{
+    return superuserConnection(m_folder, m_port, database);
 }
 
 void TestCluster::resetDatabase() const

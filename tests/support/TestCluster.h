@@ -1,6 +1,7 @@
 // A throwaway PostgreSQL 15 cluster in a temp folder on a loopback port, removed on teardown.
 #pragma once
 
+#include "PgHandles.h"
 #include "StatementLog.h"
 
 #include <string>
@@ -35,6 +36,8 @@ public:
 
     // Runs SQL as the superuser over the unix socket; raises std::runtime_error on failure.
     void superuserExec(const std::string& sql, const std::string& database = "Varholm_Data") const;
+    // A superuser session of the caller's own, over the unix socket.
+    pg::Conn superuserSession(const std::string& database = "Varholm_Data") const;
     // Drops the three tables and creates them again from the program's schema, and
     // removes the settings tests put on the login role and the database.
     void resetDatabase() const;

@@ -1,0 +1,62 @@
+// A statement that waits on the server (here for a lock that another session holds) is no
+// reason to keep running when the program is asked to stop.
+#include "DbError.h"
+#include "PlatformIo.h"
+#include "Queries.h"
+#include "TZConnection.h"
+#include "TableLock.h"
+#include "TestCluster.h"
+
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+TEST(StopRequest, EndsAStatementThatWaitsOnTheServer)
+{
+    TestCluster& cluster = sharedCluster();
+    cluster.resetDatabase();
+    struct Row {
+        const char* name;
+        std::function<void(Queries&)> before; // what runs before the lock is taken
+        std::function<void(Queries&)> open;
+    } rows[] = {
+        {"a list's statement", [](Queries&) {}, [](Queries& q) { q.ZQuery3.Open(); }},
+        {"a detail's preparation", [](Queries&) {},
+         [](Queries& q) {
+             q.ZQuery4.ParamByName("kod").setAsInteger(1);
+             q.ZQuery4.Open();
+         }},
+        {"a prepared execution",
+         [](Queries& q) {
+             q.ZQuery4.ParamByName("kod").setAsInteger(1);
+             q.ZQuery4.Open();
+             q.ZQuery4.Close();
+         },
+         [](Queries& q) { q.ZQuery4.Open(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TZConnection connection;
+        cluster.configure(connection);
+        Queries q{connection};
+        row.before(q);
+        ASSERT_GE(platform::catchStopRequests(), 0);
+        {
+            TableLock lock(cluster, "tovra_2007_nav_hiba", 3s);
+            std::thread stopper([] {
+                std::this_thread::sleep_for(300ms);
+                ::kill(::getpid(), SIGTERM);
+            });
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_THROW(row.open(q), StopRequested);
+            connection.Disconnect(); // as the program's end does
+            EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "the statement was waited for";
+            stopper.join();
+        }
+        platform::releaseStopRequests();
+    }
+}
