@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -95,12 +96,18 @@ protected:
         return env;
     }
 
-    void startProgram(int port, int connectTimeout = 15)
+    // refreshSeconds > 0: the first tab reloads itself, so the connection check runs on its own.
+    void startProgram(int port, int connectTimeout = 15, int refreshSeconds = 0)
     {
         ConnectionSettings s = clusterSettings();
         s.Port = port;
         s.ConnectTimeout = connectTimeout;
-        program.setProcessEnvironment(environment(writeSettingsFile(temp, s)));
+        const QString settings = writeSettingsFile(temp, s);
+        if (refreshSeconds > 0) {
+            QSettings(settings, QSettings::IniFormat).setValue("View/RefreshSeconds", refreshSeconds);
+            QFile::setPermissions(settings, ownerOnly);
+        }
+        program.setProcessEnvironment(environment(settings));
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(programPath(), QStringList());
         ASSERT_TRUE(program.waitForStarted(10000));
@@ -217,6 +224,39 @@ TEST_F(ProgramRunTest, TerminationDuringTheStartsConnectEndsItAtOnceWithoutABox)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_FALSE(windowExists("Application Error", 200));
+}
+
+// A server that goes away while the window runs: the next reload starts the reconnect cycle.
+class ProgramRunOwnClusterTest : public OwnClusterTest<ProgramRunTest> {
+protected:
+    bool logHas(const QString& message, int limitMs) const
+    {
+        QFile log(temp.filePath("verolita.TMP/ZConnection1_debug.txt"));
+        for (int waited = 0;; waited += 100) {
+            if (log.open(QIODevice::ReadOnly) && log.readAll().contains(message.toLatin1()))
+                return true;
+            log.close();
+            if (waited >= limitMs)
+                return false;
+            QThread::msleep(100);
+        }
+    }
+};
+
+TEST_F(ProgramRunOwnClusterTest, TerminationDuringTheReconnectCycleEndsTheRunLikeAClose)
+{
+    startProgram(cluster().port(), 15, 1);
+    ASSERT_TRUE(windowExists("Verolita", 20000));
+    cluster().stop();
+    ASSERT_TRUE(logHas("Reconnect cycle starting now.", 20000));
+    ASSERT_TRUE(logHas("* reconnect: Unsuccessful", 5000)) << "the cycle is not running";
+    const auto start = std::chrono::steady_clock::now();
+    program.terminate(); // SIGTERM
+    EXPECT_TRUE(program.waitForFinished(2000)) << "still running 2 s after SIGTERM";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_FALSE(logHas("PingServer error!", 0)) << "the cycle ran to its end";
 }
 
 TEST_F(ProgramRunTest, FailedStartNamesTheSettingsItUsedOnStandardErrorOnly)
