@@ -22,8 +22,9 @@ const qsizetype pieceUnits = 128;
 // How far back from a piece's nominal end a '>' or a blank is looked for.
 const qsizetype seamReach = pieceUnits / 4;
 const double margin = 4; // around the text, as a text document has
-// Units of the text looked at for line breaks before a paint; the rest is found between events.
-const qsizetype paintScanUnits = qsizetype(256) << 10;
+// How far into its last known line the text is looked at for the lines in view before a paint;
+// lines below a longer one are found between events, so a long line costs no more than a short one.
+const qsizetype paintScanUnits = qsizetype(64) << 10;
 const qsizetype backgroundScanUnits = qsizetype(4) << 20;
 // Laid-out pieces kept beyond those of the last paint.
 const size_t keptPieces = 512;
@@ -115,10 +116,10 @@ void TextView::setText(PaneText text)
 void TextView::releaseText()
 {
     m_text = PaneText();
-    resetView();
+    forgetText();
 }
 
-void TextView::resetView()
+void TextView::forgetText()
 {
     m_scanner.stop();
     m_lines.reset();
@@ -126,6 +127,11 @@ void TextView::resetView()
     m_wide.clear();
     m_anchor = m_position = 0;
     m_goalX = -1;
+}
+
+void TextView::resetView()
+{
+    forgetText();
     m_contentWidth = 0;
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
@@ -137,8 +143,13 @@ void TextView::prepareShownLines()
 {
     const qsizetype top = topLine();
     const qsizetype bottom = top + qsizetype(std::ceil(viewport()->height() / m_lineHeight)) + 1;
-    if (!m_lines.complete() && m_lines.knownLines() <= bottom)
+    while (!m_lines.complete() && m_lines.knownLines() <= bottom
+           && m_lines.scanned() - m_lines.lineStart(m_lines.knownLines() - 1) < paintScanUnits)
         m_lines.scan(paintScanUnits);
+    // The pieces in view are laid out now rather than in the paint, so that the scroll ranges
+    // change once, with their measured widths.
+    if (viewport()->isVisible())
+        visitShownPieces(viewport()->rect(), [](qsizetype, qsizetype, Piece&, QPointF) {});
     for (qsizetype line = top; line < std::min(bottom, m_lines.knownLines()); ++line)
         m_contentWidth = std::max(m_contentWidth, lineWidth(line));
     updateScrollBars();
@@ -621,6 +632,12 @@ template <class Visit>
 void TextView::forEachShownPiece(const QRect& area, Visit&& visit)
 {
     prepareShownLines();
+    visitShownPieces(area, visit);
+}
+
+template <class Visit>
+void TextView::visitShownPieces(const QRect& area, Visit&& visit)
+{
     const double left = horizontalScrollBar()->value();
     for (qsizetype line = topLine(); line < m_lines.knownLines() && lineY(line) < area.bottom() + 1; ++line) {
         const double y = lineY(line);
@@ -633,7 +650,6 @@ void TextView::forEachShownPiece(const QRect& area, Visit&& visit)
                 break;
             visit(line, index, piece(line, index), QPointF(x, y));
         }
-        growContentWidth(lineWidth(line)); // as measured now
     }
 }
 

@@ -71,6 +71,7 @@ private:
     struct Wide;  // the measured pieces of a line longer than one piece
 
     void setText(PaneText text);
+    void forgetText();
     void resetView();
     void fontChanged();
 
@@ -108,7 +109,10 @@ private:
     // Calls visit(line, piece index, piece, place in the viewport) for each piece within `area`.
     template <class Visit>
     void forEachShownPiece(const QRect& area, Visit&& visit);
-    // Finds the lines in view, within a budget, and widens the scroll range to them.
+    template <class Visit>
+    void visitShownPieces(const QRect& area, Visit&& visit); // without preparing them
+    // Finds the lines in view, within a budget, lays out their pieces in view and widens
+    // the scroll range to them.
     void prepareShownLines();
     void updateScrollBars();
     void growContentWidth(double lineWidth);

@@ -146,3 +146,25 @@ TEST_F(PanesTest, EachMoveSendsOnePingAndOneDetailAndFillsThePaneOnce)
     EXPECT_EQ(fills.count(), 1);
     EXPECT_TRUE(pane.toPlainText().isEmpty());
 }
+
+TEST_F(PanesTest, MovesBetweenAnswersOfTheSameShapeLeaveThePanesScrollBarsAlone)
+{
+    // Thirty lines, each wider than the pane: both scroll bars have a range to keep.
+    sql("INSERT INTO tovra_2007_nav_szamla_kuldes (kod, inv_stat_response)"
+        " SELECT g, repeat(repeat('<x>válasz</x>', 60) || chr(10), 30) FROM generate_series(1, 4) g");
+    auto form = activeLoadedForm();
+    QCoreApplication::processEvents();
+    TDBMemo& pane = form->DBMemo1;
+    ASSERT_GT(pane.horizontalScrollBar()->maximum(), 0);
+    ASSERT_GT(pane.verticalScrollBar()->maximum(), 0);
+    QSignalSpy widths(pane.horizontalScrollBar(), &QScrollBar::rangeChanged);
+    QSignalSpy heights(pane.verticalScrollBar(), &QScrollBar::rangeChanged);
+    form->DBGrid1.setFocus();
+    for (int row = 1; row < 4; ++row) {
+        QTest::keyClick(&form->DBGrid1, Qt::Key_Down);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(form->DBGrid1.currentIndex().row(), 3);
+    EXPECT_EQ(widths.count(), 0);
+    EXPECT_EQ(heights.count(), 0);
+}
