@@ -96,6 +96,30 @@ qsizetype PaneText::boundaryAtOrBefore(qsizetype i) const
     return i;
 }
 
+qsizetype PaneText::characterEnd(qsizetype i, int& units) const
+{
+    if (!m_bytes) {
+        units = QChar::isHighSurrogate(m_chars[i]) && i + 1 < m_size && QChar::isLowSurrogate(m_chars[i + 1]) ? 2 : 1;
+        return i + units;
+    }
+    const int length = sequenceLength(reinterpret_cast<const uchar*>(m_bytes) + i, m_size - i);
+    units = length == 4 ? 2 : 1;
+    return i + qMax(1, length);
+}
+
+qsizetype PaneText::utf16Length(qsizetype from, qsizetype to) const
+{
+    if (!m_bytes)
+        return to - from;
+    qsizetype length = 0;
+    for (qsizetype i = from; i < to;) {
+        int units = 1;
+        i = uchar(m_bytes[i]) < 0x80 ? i + 1 : characterEnd(i, units);
+        length += units;
+    }
+    return length;
+}
+
 QString PaneText::decode(qsizetype from, qsizetype to, std::vector<int>* offsets) const
 {
     if (offsets)

@@ -21,6 +21,10 @@ public:
     qsizetype find(char ascii, qsizetype from, qsizetype to) const;
     // The nearest position at or before `i` that does not split a character.
     qsizetype boundaryAtOrBefore(qsizetype i) const;
+    // Where the character at boundary `i` ends; `units`: its length in UTF-16 units, as decoded.
+    qsizetype characterEnd(qsizetype i, int& units) const;
+    // The UTF-16 units that [from, to) decodes to, both boundaries.
+    qsizetype utf16Length(qsizetype from, qsizetype to) const;
 
     // The characters of [from, to), both boundaries. Invalid UTF-8 gives U+FFFD per byte, as
     // QString::fromUtf8 does. `offsets`, when given, receives for each UTF-16 index of the result

@@ -1,6 +1,7 @@
 #include "TextView.h"
 
-#include <QAccessibleWidget>
+#include "AccessibleTextView.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -21,7 +22,6 @@ namespace {
 const qsizetype pieceUnits = 128;
 // How far back from a piece's nominal end a '>' or a blank is looked for.
 const qsizetype seamReach = pieceUnits / 4;
-const double margin = 4; // around the text, as a text document has
 // How far into its last known line the text is looked at for the lines in view before a paint;
 // lines below a longer one are found between events, so a long line costs no more than a short one.
 const qsizetype paintScanUnits = qsizetype(64) << 10;
@@ -30,33 +30,6 @@ const qsizetype backgroundScanUnits = qsizetype(4) << 20;
 const size_t keptPieces = 512;
 
 bool seam(char16_t unit) { return unit == '>' || unit == ' '; }
-
-// Tells assistive tools what a text edit tells them: a read-only text field and its text.
-class AccessibleTextView : public QAccessibleWidget {
-public:
-    explicit AccessibleTextView(TextView* view) : QAccessibleWidget(view, QAccessible::EditableText) {}
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.readOnly = true;
-        state.multiLine = true;
-        state.selectableText = true;
-        return state;
-    }
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind == QAccessible::Value)
-            return static_cast<const TextView*>(widget())->toPlainText();
-        return QAccessibleWidget::text(kind);
-    }
-};
-
-QAccessibleInterface* accessibleTextView(const QString& className, QObject* object)
-{
-    auto* view = qobject_cast<TextView*>(object);
-    return view && className == QLatin1String("TextView") ? new AccessibleTextView(view) : nullptr;
-}
 
 } // namespace
 
@@ -89,7 +62,7 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent)
     verticalScrollBar()->setSingleStep(1);
     m_scanner.setInterval(0);
     connect(&m_scanner, &QTimer::timeout, this, [this] { scanInBackground(); });
-    static const bool accessible = (QAccessible::installFactory(accessibleTextView), true);
+    static const bool accessible = (QAccessible::installFactory(AccessibleTextView::create), true);
     Q_UNUSED(accessible);
     fontChanged();
 }
@@ -123,6 +96,7 @@ void TextView::forgetText()
 {
     m_scanner.stop();
     m_lines.reset();
+    m_offsets.reset();
     m_pieces.clear();
     m_wide.clear();
     m_anchor = m_position = 0;
@@ -204,9 +178,11 @@ qsizetype TextView::lineCount()
 
 void TextView::selectAll()
 {
+    const qsizetype anchor = m_anchor, position = m_position;
     m_anchor = 0;
     m_position = m_text.size();
     viewport()->update();
+    announceMove(anchor, position);
 }
 
 void TextView::copy() const
@@ -420,57 +396,93 @@ qsizetype TextView::previousPosition(qsizetype pos, bool word)
         p.layout.previousCursorPosition(p.indexOf(pos), word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters));
 }
 
-void TextView::wordAt(qsizetype pos, qsizetype& start, qsizetype& end)
+void TextView::segmentAt(QTextBoundaryFinder::BoundaryType type, qsizetype pos, Segments rule, qsizetype& start,
+                         qsizetype& end)
 {
     const qsizetype line = lineOf(pos);
     const qsizetype lineStart = m_lines.lineStart(line);
     const qsizetype lineEnd = lineEndOf(line);
-    // A window around the place, widened while the word reaches its edge.
+    // A window around the place, widened while the segment reaches its edge.
     for (qsizetype reach = 256;; reach *= 2) {
         const qsizetype from = m_text.boundaryAtOrBefore(std::max(lineStart, pos - reach));
         const qsizetype to = std::min(lineEnd, m_text.boundaryAtOrBefore(pos + reach));
         std::vector<int> offsets;
         const QString text = m_text.decode(from, to, &offsets);
         const int at = int(std::lower_bound(offsets.begin(), offsets.end(), int(pos - from)) - offsets.begin());
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
-        finder.setPosition(at);
-        int first = at, last = at;
-        if (!finder.isAtBoundary()) {
-            first = int(finder.toPreviousBoundary());
-            finder.setPosition(at);
-            last = int(finder.toNextBoundary());
-        } else if ((finder.boundaryReasons() & QTextBoundaryFinder::EndOfItem) && at > 0) {
-            last = at;
-            first = int(finder.toPreviousBoundary());
-        } else {
-            last = int(finder.toNextBoundary());
-        }
-        first = std::max(first, 0);
-        if (last < 0)
-            last = int(text.size());
+        const auto [first, last] = segmentIn(type, text, at, rule);
         const bool cutAtLeft = first == 0 && from > lineStart;
         const bool cutAtRight = last == text.size() && to < lineEnd;
-        if ((cutAtLeft || cutAtRight) && reach < lineEnd - lineStart) {
+        if ((cutAtLeft || cutAtRight) && reach < lineEnd - lineStart)
             continue;
-        }
         start = from + offsets[size_t(first)];
         end = from + offsets[size_t(last)];
         return;
     }
 }
 
+std::pair<int, int> TextView::segmentIn(QTextBoundaryFinder::BoundaryType type, const QString& text, int at,
+                                        Segments rule)
+{
+    QTextBoundaryFinder finder(type, text);
+    finder.setPosition(at);
+    int first = at, last = at;
+    if (rule == Segments::Items) {
+        // As Qt's text widgets count them for assistive tools: only boundaries that start or
+        // end an item cut, so a word's trailing blanks and punctuation stay with it.
+        const auto cuts = [&] {
+            return finder.boundaryReasons() & (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem);
+        };
+        while (!cuts() && finder.toPreviousBoundary() > 0) {
+        }
+        first = int(finder.position());
+        while (finder.toNextBoundary() >= 0 && finder.position() < text.size() && !cuts()) {
+        }
+        last = int(finder.position());
+    } else if (!finder.isAtBoundary()) {
+        first = int(finder.toPreviousBoundary());
+        finder.setPosition(at);
+        last = int(finder.toNextBoundary());
+    } else if ((finder.boundaryReasons() & QTextBoundaryFinder::EndOfItem) && at > 0) {
+        // A double click just after a word selects the word.
+        last = at;
+        first = int(finder.toPreviousBoundary());
+    } else {
+        last = int(finder.toNextBoundary());
+    }
+    return {std::max(first, 0), last < 0 ? int(text.size()) : last};
+}
+
 // --- moves ---------------------------------------------------------------
 
 void TextView::moveTo(qsizetype pos, bool keepAnchor, bool keepGoalX)
 {
+    const qsizetype anchor = m_anchor, position = m_position;
     m_position = pos;
     if (!keepAnchor)
         m_anchor = pos;
     if (!keepGoalX)
         m_goalX = -1;
-    ensureCursorVisible();
+    showPosition(m_position);
     restartBlink();
     viewport()->update();
+    announceMove(anchor, position);
+}
+
+void TextView::announceMove(qsizetype anchor, qsizetype position)
+{
+    if (!QAccessible::isActive()) // Qt drops the events then; the offsets are not counted for them
+        return;
+    const qsizetype cursor = m_offsets.offsetOf(m_position);
+    if (std::minmax(anchor, position) != std::minmax(m_anchor, m_position)) {
+        QAccessibleTextSelectionEvent event(this, int(m_offsets.offsetOf(std::min(m_anchor, m_position))),
+                                            int(m_offsets.offsetOf(std::max(m_anchor, m_position))));
+        event.setCursorPosition(int(cursor));
+        QAccessible::updateAccessibility(&event);
+    }
+    if (m_position != position) {
+        QAccessibleTextCursorEvent event(this, int(cursor));
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 qsizetype TextView::verticalMove(qsizetype lines)
@@ -546,9 +558,9 @@ bool TextView::moveKey(QKeyEvent* event)
     return true;
 }
 
-void TextView::ensureCursorVisible()
+void TextView::showPosition(qsizetype pos)
 {
-    const qsizetype line = lineOf(m_position);
+    const qsizetype line = lineOf(pos);
     const qsizetype top = topLine();
     const qsizetype shown = std::max(1, fullLinesShown());
     updateScrollBars();
@@ -557,7 +569,7 @@ void TextView::ensureCursorVisible()
     else if (line >= top + shown)
         verticalScrollBar()->setValue(int(line - shown + 1));
 
-    const double x = xOf(m_position) + margin;
+    const double x = xOf(pos) + margin;
     growContentWidth(lineWidth(line));
     const int left = horizontalScrollBar()->value();
     const int width = viewport()->width();
@@ -747,7 +759,7 @@ void TextView::mouseMoveEvent(QMouseEvent* event)
     const qsizetype pos = positionAt(event->position().toPoint());
     if (m_selectingWords) {
         qsizetype start = 0, end = 0;
-        wordAt(pos, start, end);
+        segmentAt(QTextBoundaryFinder::Word, pos, Segments::DoubleClick, start, end);
         const bool forward = pos >= m_anchor;
         moveTo(forward ? end : start, true);
     } else {
@@ -770,7 +782,8 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     qsizetype start = 0, end = 0;
-    wordAt(positionAt(event->position().toPoint()), start, end);
+    segmentAt(QTextBoundaryFinder::Word, positionAt(event->position().toPoint()), Segments::DoubleClick, start,
+              end);
     m_anchor = start;
     moveTo(end, true);
     m_dragging = true;

@@ -6,9 +6,11 @@
 
 #include "LineIndex.h"
 #include "PaneText.h"
+#include "TextOffsets.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <map>
 #include <memory>
@@ -67,6 +69,8 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    friend class AccessibleTextView;
+    static constexpr double margin = 4; // around the text, as a text document has
     struct Piece; // a laid-out piece of a line
     struct Wide;  // the measured pieces of a line longer than one piece
 
@@ -93,14 +97,24 @@ private:
     qsizetype nextPosition(qsizetype pos, bool word);
     qsizetype previousPosition(qsizetype pos, bool word);
     qsizetype lineEndOf(qsizetype line);
-    void wordAt(qsizetype pos, qsizetype& start, qsizetype& end);
+    // How a line is cut into segments: words for a double click (one ending at the place wins),
+    // or items as assistive tools count words and sentences (see segmentIn()).
+    enum class Segments { DoubleClick, Items };
+    // The segment of its line that holds `pos`, as a boundary finder of `type` cuts it.
+    void segmentAt(QTextBoundaryFinder::BoundaryType type, qsizetype pos, Segments rule, qsizetype& start,
+                   qsizetype& end);
+    // The same within `text`, from the index `at`: [first, last).
+    static std::pair<int, int> segmentIn(QTextBoundaryFinder::BoundaryType type, const QString& text, int at,
+                                         Segments rule);
     QString textBetween(qsizetype from, qsizetype to) const;
 
     // Moves.
     bool moveKey(QKeyEvent* event);
     void moveTo(qsizetype pos, bool keepAnchor, bool keepGoalX = false);
     qsizetype verticalMove(qsizetype lines);
-    void ensureCursorVisible();
+    void showPosition(qsizetype pos);
+    // Tells assistive tools where the cursor and the selection went from these.
+    void announceMove(qsizetype anchor, qsizetype position);
 
     // Geometry of the viewport.
     int fullLinesShown() const;
@@ -121,6 +135,7 @@ private:
 
     PaneText m_text;
     LineIndex m_lines{m_text};
+    TextOffsets m_offsets{m_text};
     std::map<std::pair<qsizetype, qsizetype>, std::unique_ptr<Piece>> m_pieces;
     std::unordered_map<qsizetype, std::unique_ptr<Wide>> m_wide;
     quint64 m_paintCount = 0;

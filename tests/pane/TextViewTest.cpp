@@ -1,7 +1,6 @@
 // The view shows, moves through and copies texts of every shape, however long.
-#include "Metrics.h"
 #include "PaneText.h"
-#include "TextView.h"
+#include "ShownTextView.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -39,18 +38,8 @@ QByteArray longLine()
     return bytes + "<vég/>";
 }
 
-class TextViewTest : public ::testing::Test {
+class TextViewTest : public ShownTextView {
 protected:
-    void SetUp() override
-    {
-        view.setFont(metrics::cellFont());
-        view.resize(616, 221);
-        view.show();
-        view.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
-        view.setFocus();
-    }
-
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::keyClick(&view, key, modifiers);
@@ -61,8 +50,6 @@ protected:
         key(Qt::Key_C, Qt::ControlModifier);
         return QApplication::clipboard()->text();
     }
-
-    TextView view;
 };
 
 } // namespace
