@@ -135,15 +135,14 @@ std::pair<qsizetype, qsizetype> AccessibleTextView::segmentAt(qsizetype pos, QAc
     if (type == QAccessible::NoBoundary)
         return {0, size};
     const qsizetype line = v.lineOf(pos);
-    const qsizetype lineEnd = v.lineEndOf(line);
-    // A line's break is one character of its own, "\n".
-    const qsizetype next = v.m_lines.reach(line + 1) ? v.m_lines.lineStart(line + 1) : size;
+    // Where the line's break ends; for a long line found only when asked.
+    const auto nextLine = [&] { return v.m_lines.reach(line + 1) ? v.m_lines.lineStart(line + 1) : size; };
     switch (type) {
     case QAccessible::CharBoundary:
     case QAccessible::WordBoundary:
     case QAccessible::SentenceBoundary: {
-        if (pos >= lineEnd)
-            return {pos, next};
+        if (v.atLineEnd(pos)) // a line break is one character of its own, "\n"
+            return {pos, nextLine()};
         const auto finderType = type == QAccessible::CharBoundary ? QTextBoundaryFinder::Grapheme
             : type == QAccessible::WordBoundary                   ? QTextBoundaryFinder::Word
                                                                   : QTextBoundaryFinder::Sentence;
@@ -152,7 +151,7 @@ std::pair<qsizetype, qsizetype> AccessibleTextView::segmentAt(qsizetype pos, QAc
         return {start, end};
     }
     default: // lines and paragraphs are the same: the pane does not wrap
-        return {v.m_lines.lineStart(line), next};
+        return {v.m_lines.lineStart(line), nextLine()};
     }
 }
 
@@ -221,7 +220,7 @@ QRect AccessibleTextView::characterRect(int offset) const
     const qsizetype line = v.lineOf(pos);
     const double left = v.xOf(pos);
     int units = 0;
-    const double right = pos < v.lineEndOf(line) ? v.xOf(v.m_text.characterEnd(pos, units)) : left + v.m_unitWidth;
+    const double right = v.atLineEnd(pos) ? left + v.m_unitWidth : v.xOf(v.m_text.characterEnd(pos, units));
     const double x = left + TextView::margin - v.horizontalScrollBar()->value();
     const QRectF inView(x, v.lineY(line), right - left, v.m_lineHeight);
     return QRect(v.viewport()->mapToGlobal(inView.topLeft().toPoint()), inView.size().toSize());

@@ -336,10 +336,21 @@ qsizetype TextView::lineEndOf(qsizetype line)
     return m_lines.lineEnd(line);
 }
 
+void TextView::knowLineTo(qsizetype line, qsizetype pos)
+{
+    while (!m_lines.endKnown(line) && m_lines.scanned() < pos)
+        m_lines.scan(std::max(pos - m_lines.scanned(), pieceUnits));
+}
+
+bool TextView::atLineEnd(qsizetype pos) const
+{
+    return pos >= m_text.size() || m_text.unitAt(pos) == '\r' || m_text.unitAt(pos) == '\n';
+}
+
 double TextView::xOf(qsizetype pos)
 {
     const qsizetype line = lineOf(pos);
-    lineEndOf(line);
+    knowLineTo(line, pos + 2 * pieceUnits); // the piece that holds it is whole, and the next one
     const qsizetype index = pieceOf(line, pos);
     Piece& p = piece(line, index);
     return pieceX(line, index) + p.layout.lineAt(0).cursorToX(p.indexOf(pos));
@@ -347,7 +358,8 @@ double TextView::xOf(qsizetype pos)
 
 qsizetype TextView::positionAt(qsizetype line, double x)
 {
-    lineEndOf(line);
+    while (!m_lines.endKnown(line) && pieceX(line, pieceCount(line)) <= x)
+        m_lines.scan(backgroundScanUnits);
     const qsizetype count = pieceCount(line);
     qsizetype index = pieceAtX(line, std::max(0.0, x));
     for (;;) {
@@ -401,11 +413,14 @@ void TextView::segmentAt(QTextBoundaryFinder::BoundaryType type, qsizetype pos, 
 {
     const qsizetype line = lineOf(pos);
     const qsizetype lineStart = m_lines.lineStart(line);
-    const qsizetype lineEnd = lineEndOf(line);
-    // A window around the place, widened while the segment reaches its edge.
+    // A window around the place, widened while the segment reaches its edge; the line's end
+    // is looked for only as far as the window reaches.
     for (qsizetype reach = 256;; reach *= 2) {
         const qsizetype from = m_text.boundaryAtOrBefore(std::max(lineStart, pos - reach));
-        const qsizetype to = std::min(lineEnd, m_text.boundaryAtOrBefore(pos + reach));
+        const qsizetype reached = m_text.boundaryAtOrBefore(pos + reach);
+        knowLineTo(line, reached);
+        const qsizetype lineEnd = m_lines.endKnown(line) ? m_lines.lineEnd(line) : m_text.size();
+        const qsizetype to = std::min(lineEnd, reached);
         std::vector<int> offsets;
         const QString text = m_text.decode(from, to, &offsets);
         const int at = int(std::lower_bound(offsets.begin(), offsets.end(), int(pos - from)) - offsets.begin());
@@ -432,8 +447,8 @@ std::pair<int, int> TextView::segmentIn(QTextBoundaryFinder::BoundaryType type, 
         const auto cuts = [&] {
             return finder.boundaryReasons() & (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem);
         };
-        while (!cuts() && finder.toPreviousBoundary() > 0) {
-        }
+        while (finder.position() > 0 && !cuts())
+            finder.toPreviousBoundary();
         first = int(finder.position());
         while (finder.toNextBoundary() >= 0 && finder.position() < text.size() && !cuts()) {
         }

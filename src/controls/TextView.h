@@ -97,6 +97,10 @@ private:
     qsizetype nextPosition(qsizetype pos, bool word);
     qsizetype previousPosition(qsizetype pos, bool word);
     qsizetype lineEndOf(qsizetype line);
+    // Scans until the line's end or `pos` is reached.
+    void knowLineTo(qsizetype line, qsizetype pos);
+    // Whether a line ends at `pos`: a line break or the text's end is there.
+    bool atLineEnd(qsizetype pos) const;
     // How a line is cut into segments: words for a double click (one ending at the place wins),
     // or items as assistive tools count words and sentences (see segmentIn()).
     enum class Segments { DoubleClick, Items };

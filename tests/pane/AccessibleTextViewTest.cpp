@@ -99,6 +99,11 @@ TEST_F(AccessibleTextViewTest, ReadsCharactersWordsAndLinesByOffsetsAsQtsWholeTe
             }
         }
     }
+
+    // A text that starts with no word, as an XML answer does: what comes before the first word
+    // is one segment, not the whole line.
+    view.setUtf8("<?xml a");
+    EXPECT_EQ(read(text, Side::At, 0, QAccessible::WordBoundary, false), (Segment{QStringLiteral("<?"), 0, 2}));
 }
 
 TEST_F(AccessibleTextViewTest, FollowsAndSetsTheCursorAndTheSelection)
