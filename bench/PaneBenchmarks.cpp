@@ -8,6 +8,7 @@
 #include "Unit1.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
@@ -114,21 +115,50 @@ void fillAndPaint(benchmark::State& state)
         state, [&] { pane.query.MoveTo(0), pane.paint(); }, [&] { pane.query.MoveTo(1), pane.paint(); }, 2.0);
 }
 
+// A pane holding the 16 MiB answer and one holding the 4 kB answer, both shown and settled.
+struct TwoPanes {
+    Pane large{std::to_string(longKod)};
+    Pane small{std::to_string(shortKod)};
+
+    TwoPanes()
+    {
+        for (Pane* pane : {&large, &small}) {
+            pane->query.Open();
+            pane->attach();
+            pane->paint();
+            pane->settle();
+        }
+    }
+};
+
 void click(benchmark::State& state)
 {
-    Pane large(std::to_string(longKod)), small(std::to_string(shortKod));
-    for (Pane* pane : {&large, &small}) {
-        pane->query.Open();
-        pane->attach();
-        pane->paint();
-        pane->settle();
-    }
+    TwoPanes panes;
     int place = 0;
     auto clickIn = [&](Pane& pane) {
         QTest::mouseClick(pane.memo.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(place % 2 ? 300 : 100, 10));
         pane.paint();
     };
-    turns.run(state, [&] { clickIn(large); }, [&] { clickIn(small), ++place; }, 2.0);
+    turns.run(state, [&] { clickIn(panes.large); }, [&] { clickIn(panes.small), ++place; }, 2.0);
+}
+
+// What a screen reader asks of a pane whose text was just set, at the cursor and the top: its
+// offsets are counted again, and no further than asked.
+void accessibleRead(benchmark::State& state)
+{
+    TwoPanes panes;
+    auto read = [](Pane& pane) {
+        pane.memo.setUtf8(pane.answer.AsBytesRef());
+        QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&pane.memo)->textInterface();
+        int start = 0, end = 0;
+        const int cursor = text->cursorPosition();
+        benchmark::DoNotOptimize(text->textAtOffset(cursor, QAccessible::WordBoundary, &start, &end));
+        benchmark::DoNotOptimize(text->textAtOffset(cursor, QAccessible::CharBoundary, &start, &end));
+        benchmark::DoNotOptimize(text->characterRect(cursor));
+        benchmark::DoNotOptimize(text->text(0, 200));
+        benchmark::DoNotOptimize(text->offsetAtPoint(pane.memo.viewport()->mapToGlobal(QPoint(300, 10))));
+    };
+    turns.run(state, [&] { read(panes.large); }, [&] { read(panes.small); }, 2.0);
 }
 
 void memory(benchmark::State& state)
@@ -234,6 +264,8 @@ void registerPaneBenchmarks()
     benchmark::RegisterBenchmark("pane/fill_paint_16MiB_vs_4kB", fillAndPaint)
         ->Unit(benchmark::kMillisecond)->UseManualTime();
     benchmark::RegisterBenchmark("pane/click_16MiB_vs_4kB", click)->Unit(benchmark::kMillisecond)->UseManualTime();
+    benchmark::RegisterBenchmark("pane/accessible_read_16MiB_vs_4kB", accessibleRead)
+        ->Unit(benchmark::kMillisecond)->UseManualTime();
     benchmark::RegisterBenchmark("pane/row_move_4kB_vs_libpq_and_layout", rowMove)
         ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1000);
     benchmark::RegisterBenchmark("pane/memory_16MiB", memory)->UseManualTime()->Iterations(1);
