@@ -3,31 +3,25 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <iterator>
+
 namespace nav {
 
 namespace {
 
+const QRgb green = qRgb(0x1e, 0x7b, 0x34);
+const QRgb amber = qRgb(0xb0, 0x6a, 0x00);
+const QRgb red = qRgb(0xc0, 0x1c, 0x28);
+const QRgb blue = qRgb(0x1c, 0x5f, 0xb8);
+const QRgb purple = qRgb(0x86, 0x2e, 0x9c);
+const QRgb grey = qRgb(0x5e, 0x5c, 0x64);
+const QRgb orange = qRgb(0xe6, 0x61, 0x00);
+
 enum class Symbol { Tick, Exclamation, Cross, Clock, Question };
 
-Symbol symbolOf(Outcome outcome)
-{
-    switch (outcome) {
-    case Outcome::Success:
-        return Symbol::Tick;
-    case Outcome::SuccessWithWarnings:
-        return Symbol::Exclamation;
-    case Outcome::Rejected:
-    case Outcome::BadQuery:
-        return Symbol::Cross;
-    case Outcome::Pending:
-        return Symbol::Clock;
-    default:
-        return Symbol::Question;
-    }
-}
-
-// The symbol in a 16 x 16 box.
-void drawSymbol(QPainter& painter, Symbol symbol)
+// The symbol's strokes, in a 16 x 16 box.
+QPainterPath strokesOf(Symbol symbol)
 {
     QPainterPath path;
     switch (symbol) {
@@ -61,61 +55,71 @@ void drawSymbol(QPainter& painter, Symbol symbol)
         path.lineTo(8, 12);
         break;
     }
-    painter.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
+    return path;
 }
+
+struct Look {
+    Outcome outcome;
+    QRgb colour;
+    Symbol symbol;
+};
+
+const Look looks[] = {
+    {Outcome::Success, green, Symbol::Tick},
+    {Outcome::SuccessWithWarnings, amber, Symbol::Exclamation},
+    {Outcome::Rejected, red, Symbol::Cross},
+    {Outcome::Pending, blue, Symbol::Clock},
+    {Outcome::UnknownTransaction, purple, Symbol::Question},
+    {Outcome::BadQuery, purple, Symbol::Cross},
+    {Outcome::NoAnswer, grey, Symbol::Question},
+};
+
+static_assert(std::size(looks) == outcomeCount, "every outcome has its look");
+
+const Look& lookOf(Outcome outcome)
+{
+    return *std::find_if(std::begin(looks), std::end(looks), [outcome](const Look& look) { return look.outcome == outcome; });
+}
+
+struct MarkLook {
+    RowMark mark;
+    QRgb colour;
+};
+
+const MarkLook markLooks[] = {
+    {RowMark::Done, green},
+    {RowMark::Aborted, red},
+    {RowMark::Pending, blue},
+    {RowMark::PendingTooLong, orange},
+};
 
 } // namespace
 
 QColor outcomeColor(Outcome outcome)
 {
-    switch (outcome) {
-    case Outcome::Success:
-        return QColor(0x1e, 0x7b, 0x34);
-    case Outcome::SuccessWithWarnings:
-        return QColor(0xb0, 0x6a, 0x00);
-    case Outcome::Rejected:
-        return QColor(0xc0, 0x1c, 0x28);
-    case Outcome::Pending:
-        return QColor(0x1c, 0x5f, 0xb8);
-    case Outcome::UnknownTransaction:
-    case Outcome::BadQuery:
-        return QColor(0x86, 0x2e, 0x9c);
-    case Outcome::NoAnswer:
-        break;
-    }
-    return QColor(0x5e, 0x5c, 0x64);
+    return QColor(lookOf(outcome).colour);
 }
 
 QColor markColor(RowMark mark)
 {
-    switch (mark) {
-    case RowMark::Done:
-        return outcomeColor(Outcome::Success);
-    case RowMark::Aborted:
-        return outcomeColor(Outcome::Rejected);
-    case RowMark::Pending:
-        return outcomeColor(Outcome::Pending);
-    case RowMark::PendingTooLong:
-        return QColor(0xe6, 0x61, 0x00);
-    case RowMark::None:
-        break;
-    }
-    return {};
+    const auto look = std::find_if(std::begin(markLooks), std::end(markLooks), [mark](const MarkLook& l) { return l.mark == mark; });
+    return look == std::end(markLooks) ? QColor() : QColor(look->colour);
 }
 
 QImage outcomeIcon(Outcome outcome, int size)
 {
+    const Look& look = lookOf(outcome);
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(size / 16.0, size / 16.0);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(outcomeColor(outcome));
+    painter.setBrush(QColor(look.colour));
     painter.drawEllipse(QRectF(0.5, 0.5, 15, 15));
-    drawSymbol(painter, symbolOf(outcome));
+    painter.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(strokesOf(look.symbol));
     return image;
 }
 
