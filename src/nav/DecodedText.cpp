@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace nav {
 
 namespace {
@@ -63,6 +65,26 @@ void addResult(std::vector<DecodedLine>& lines, const ProcessingResult& result)
                                 + bytesText(*result.originalRequestBytes) + QStringLiteral(u".")});
 }
 
+// A text of the answer broken over lines or with tabs, as one line of the view.
+void keepOnOneLine(QString& text)
+{
+    const auto breaks = [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == u'\t' || c == u'\v' || c == u'\f' || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator;
+    };
+    if (std::none_of(text.cbegin(), text.cend(), breaks))
+        return;
+    QString line;
+    line.reserve(text.size());
+    for (const QChar c : text) {
+        if (!breaks(c))
+            line += c;
+        else if (!line.endsWith(u' '))
+            line += u' ';
+    }
+    text = line;
+}
+
 } // namespace
 
 std::vector<DecodedLine> decodedLines(const StatusAnswer& answer)
@@ -97,6 +119,8 @@ std::vector<DecodedLine> decodedLines(const StatusAnswer& answer)
             addResult(lines, result);
         break;
     }
+    for (DecodedLine& line : lines)
+        keepOnOneLine(line.text);
     return lines;
 }
 

@@ -18,6 +18,7 @@ enum class Outcome {
     BadQuery,            // the service refused the query
     NoAnswer,            // nothing stored, or not a status answer
 };
+constexpr int outcomeCount = int(Outcome::NoAnswer) + 1;
 
 // The outcome in the words of the authority's own interface.
 QString outcomeWord(Outcome outcome);

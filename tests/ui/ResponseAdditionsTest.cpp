@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 
 using Steps = std::vector<std::string>;
@@ -184,6 +186,48 @@ TEST_F(ResponseAdditionsTest, DecodedViewReadsAnswersAboveThePanesCapacity)
     EXPECT_EQ(form->responseAdditions->decodedView().shownText(),
               QString::fromUtf8("Sikeres\n1. számla: Kész – Sikeres\n"
                                 "    Az eredeti kérés visszaküldött tartalma: 300 000 bájt."));
+}
+
+TEST_F(ResponseAdditionsTest, EachLineIsOneLineOfTheViewInTheLookOfItsOutcome)
+{
+    // Line breaks and tabs inside the authority's texts stay within their line.
+    seedAnswers("'" + answer(invoice("DONE", "<businessValidationMessages><validationResultCode>INFO</validationResultCode>"
+                                             "<message>Első sor,\n\tmásodik sor.</message><pointer><tag>a\r\nb</tag>"
+                                             "</pointer></businessValidationMessages>")) + "'");
+    ViewSettings view;
+    view.DecodedResponse = true;
+    auto form = loadedForm(view);
+    nav::DecodedView& decoded = form->responseAdditions->decodedView();
+    form->DBGrid1.moveCurrentRow(6);
+    EXPECT_EQ(decoded.shownText().toStdString(), "Sikeres, figyelmeztetéssel\n"
+                                                 "1. számla: Kész – Sikeres, figyelmeztetéssel\n"
+                                                 "    Információ: Első sor, második sor.\n"
+                                                 "        Hely: a b");
+    EXPECT_EQ(decoded.document()->blockCount(), 4);
+    decoded.selectAll();
+    decoded.copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), decoded.shownText());
+
+    // A line that states an outcome: its icon, then its words in bold and its colour; the
+    // answer's own outcome larger than the rest.
+    const QColor warned = nav::outcomeColor(nav::Outcome::SuccessWithWarnings);
+    const QTextBlock title = decoded.document()->begin();
+    const struct {
+        QTextBlock block;
+        bool outcome;
+    } rows[] = {{title, true}, {title.next(), true}, {title.next().next(), false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.block.text().toStdString());
+        const QTextFragment first = row.block.begin().fragment();
+        const QTextCharFormat words = (--row.block.end()).fragment().charFormat();
+        EXPECT_EQ(first.charFormat().isImageFormat(), row.outcome);
+        if (row.outcome)
+            EXPECT_FALSE(decoded.document()->resource(QTextDocument::ImageResource,
+                                                      QUrl(first.charFormat().toImageFormat().name())).isNull());
+        EXPECT_EQ(words.fontWeight() == QFont::Bold, row.outcome);
+        EXPECT_EQ(words.foreground().color() == warned, row.outcome);
+    }
+    EXPECT_GT(QFontInfo((--title.end()).fragment().charFormat().font()).pixelSize(), QFontInfo(decoded.font()).pixelSize());
 }
 
 TEST_F(ResponseAdditionsTest, MarksShowWhatEachRowsStatusAllows)

@@ -16,9 +16,9 @@ namespace nav {
 
 namespace {
 
-QUrl iconUrl(Outcome outcome, bool title)
+QString iconName(Outcome outcome, bool title)
 {
-    return QUrl(QStringLiteral("outcome:%1-%2").arg(int(outcome)).arg(title ? "title" : "line"));
+    return QStringLiteral("outcome:%1-%2").arg(int(outcome)).arg(title ? "title" : "line");
 }
 
 // The document's own plain text holds each icon as an object character and the indents as
@@ -44,6 +44,18 @@ DecodedView::DecodedView(QWidget* parent) : QTextEdit(parent)
     setUndoRedoEnabled(false);
     m_closedFill.setSingleShot(true);
     connect(&m_closedFill, &QTimer::timeout, this, [this] { load(); });
+
+    m_lineIcon = QFontMetrics(font()).height() - 2;
+    m_titleIcon = m_lineIcon * 3 / 2;
+    m_titleBlock.setBottomMargin(4);
+    for (int outcome = 0; outcome < outcomeCount; ++outcome) {
+        QTextCharFormat chars;
+        chars.setForeground(outcomeColor(Outcome(outcome)));
+        chars.setFontWeight(QFont::Bold);
+        m_outcomeFormats[0][outcome] = chars;
+        chars.setProperty(QTextFormat::FontPixelSize, QFontInfo(font()).pixelSize() * 4 / 3);
+        m_outcomeFormats[1][outcome] = chars;
+    }
 }
 
 DecodedView::~DecodedView()
@@ -88,34 +100,64 @@ void DecodedView::load()
     show(lines);
 }
 
+// Written straight into the document: no markup to build and parse again on every move. The
+// document, its formats and its icons stay from one answer to the next.
 void DecodedView::show(const std::vector<DecodedLine>& lines)
 {
-    const int lineIcon = QFontMetrics(font()).height() - 2;
-    const int titleIcon = lineIcon * 3 / 2;
-    QString html;
+    QTextDocument& doc = *document();
+    QTextCursor cursor(&doc);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    bool first = true;
     for (const DecodedLine& line : lines) {
-        QString body = QString(line.indent * indentWidth, QChar::Nbsp);
-        QString style = QStringLiteral("margin:0;");
-        if (line.outcome) {
-            const int size = line.title ? titleIcon : lineIcon;
-            const QUrl url = iconUrl(*line.outcome, line.title);
-            // Drawn at twice the size, so that the icon stays sharp on a high-density screen.
-            document()->addResource(QTextDocument::ImageResource, url, outcomeIcon(*line.outcome, size * 2));
-            body += QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%2\" style=\"vertical-align:middle\"> ")
-                        .arg(url.toString())
-                        .arg(size);
-            style += QStringLiteral("color:%1;font-weight:bold;").arg(outcomeColor(*line.outcome).name());
+        const QTextCharFormat& chars = line.outcome ? outcomeFormat(*line.outcome, line.title) : m_plainFormat;
+        const QTextBlockFormat& block = line.title ? m_titleBlock : m_plainBlock;
+        if (first) {
+            cursor.setBlockFormat(block);
+            cursor.setBlockCharFormat(chars);
+        } else {
+            cursor.insertBlock(block, chars);
         }
-        if (line.title)
-            style += QStringLiteral("font-size:%1px;margin-bottom:4px;").arg(QFontInfo(font()).pixelSize() * 4 / 3);
-        html += QStringLiteral("<p style=\"%1\">%2%3</p>").arg(style, body, line.text.toHtmlEscaped());
+        first = false;
+        if (line.indent)
+            cursor.insertText(QString(line.indent * indentWidth, QChar::Nbsp), chars);
+        if (line.outcome) {
+            cursor.insertImage(iconFormat(*line.outcome, line.title, chars));
+            cursor.insertText(QStringLiteral(" "), chars);
+        }
+        cursor.insertText(line.text, chars);
     }
-    setHtml(html);
+    cursor.endEditBlock();
     m_plainText = plainText(lines);
     // Each load starts at the beginning, as in the raw view.
     moveCursor(QTextCursor::Start);
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
+}
+
+const QTextCharFormat& DecodedView::outcomeFormat(Outcome outcome, bool title) const
+{
+    return m_outcomeFormats[title][int(outcome)];
+}
+
+// The icon in the line's own format: its middle sits on the middle of the line's letters.
+QTextImageFormat DecodedView::iconFormat(Outcome outcome, bool title, const QTextCharFormat& chars)
+{
+    const QString name = iconName(outcome, title);
+    const int size = title ? m_titleIcon : m_lineIcon;
+    if (!m_icons.contains(name)) {
+        // Drawn at twice the size, so that the icon stays sharp on a high-density screen.
+        document()->addResource(QTextDocument::ImageResource, QUrl(name), outcomeIcon(outcome, size * 2));
+        m_icons.insert(name);
+    }
+    QTextImageFormat icon;
+    icon.merge(chars);
+    icon.setName(name);
+    icon.setWidth(size);
+    icon.setHeight(size);
+    icon.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+    return icon;
 }
 
 QMimeData* DecodedView::createMimeDataFromSelection() const

@@ -4,8 +4,11 @@
 #include "DecodedText.h"
 #include "TZQuery.h"
 
+#include <QSet>
 #include <QTextEdit>
+#include <QTextFormat>
 #include <QTimer>
+#include <array>
 
 class TField;
 
@@ -32,10 +35,20 @@ private:
     void queryRowChanged(TZQuery&) override { load(); }
     void load();
     void show(const std::vector<DecodedLine>& lines);
+    const QTextCharFormat& outcomeFormat(Outcome outcome, bool title) const;
+    QTextImageFormat iconFormat(Outcome outcome, bool title, const QTextCharFormat& chars);
 
     TZQuery* m_query = nullptr;
     TField* m_field = nullptr;
     QString m_plainText;
+    // The look of the lines, made once.
+    QTextCharFormat m_plainFormat;
+    std::array<std::array<QTextCharFormat, outcomeCount>, 2> m_outcomeFormats; // [title][outcome]
+    QTextBlockFormat m_plainBlock;
+    QTextBlockFormat m_titleBlock;
+    int m_lineIcon = 0;
+    int m_titleIcon = 0;
+    QSet<QString> m_icons; // the icons the document holds already
     QTimer m_closedFill; // empties the view after a close that no open follows at once
 };
 
