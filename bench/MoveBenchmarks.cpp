@@ -76,11 +76,16 @@ void MoveBenchmarks::moveWithDecodedView(benchmark::State& state)
             m_window = std::make_unique<LoadedWindow>(m_cluster);
         LoadedWindow& window = *m_window;
         nav::ResponseAdditions& additions = *window.form->responseAdditions;
+        // The switch and its first paint stay out of the time: a move as the user makes it in
+        // the view they have.
         const auto moveWith = [&](bool decoded) {
             additions.showDecoded(decoded);
+            QApplication::processEvents();
             return window.move();
         };
-        m_turns.run(state, [&] { return moveWith(true); }, [&] { return moveWith(false); });
+        const double goal = 1.10;
+        m_turns.run(state, [&] { return moveWith(true); }, [&] { return moveWith(false); }, goal)
+            .reportQuantiles(state, goal);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }
