@@ -1,5 +1,6 @@
 // The connection string against libpq's own parser: every key written parses back to exactly
-// the value written, whatever bytes other than NUL it holds, and no other key is set.
+// the value written, whatever bytes other than NUL it holds, and no other key is set. The
+// host list and the addresses looked up for it are fuzzed as the program writes them.
 #include "FuzzCheck.h"
 #include "TZConnection.h"
 
@@ -26,20 +27,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     FuzzedDataProvider input(data, size);
     TZConnection connection;
-    connection.HostName = noNul(input);
+    HostList hosts;
+    hosts.host = noNul(input);
+    hosts.hostaddr = noNul(input);
     connection.Port = input.ConsumeIntegral<int>();
     connection.Database = noNul(input);
     connection.User = noNul(input);
     connection.Password = noNul(input);
 
+    const auto written = connection.connectionParameters(hosts);
     char* error = nullptr;
     std::unique_ptr<PQconninfoOption, decltype(&PQconninfoFree)> options(
-        PQconninfoParse(connection.connectionString().c_str(), &error), &PQconninfoFree);
+        PQconninfoParse(TZConnection::conninfo(written).c_str(), &error), &PQconninfoFree);
     if (!options)
         std::fprintf(stderr, "refused: %s\n", error ? error : "out of memory");
     FUZZ_CHECK(options);
 
-    const auto written = connection.connectionParameters();
     for (const PQconninfoOption* o = options.get(); o->keyword; ++o) {
         auto it = std::find_if(written.begin(), written.end(), [&](const auto& kv) { return kv.first == o->keyword; });
         if (it == written.end()) {

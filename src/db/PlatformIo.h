@@ -4,6 +4,9 @@
 #include <QByteArray>
 #include <QString>
 #include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -24,6 +27,23 @@ const char* displayEncoding();
 Wait waitSocket(int socket, bool forWrite, std::chrono::steady_clock::time_point deadline);
 // Waits until the deadline: TimedOut, or Stopped.
 Wait waitUntil(std::chrono::steady_clock::time_point deadline);
+
+// The numeric addresses of a host name for a TCP connection, in the resolver's order, or the
+// resolver's own words for why there are none.
+struct HostAddresses {
+    std::vector<std::string> addresses;
+    std::string error;
+};
+// Looks a name up as libpq does, blocking for as long as the resolver takes.
+HostAddresses resolveHost(const std::string& name);
+using HostResolver = std::function<HostAddresses(const std::string& name)>;
+// Runs `resolve` on a thread of its own and waits for it until the deadline or a stop
+// request. A lookup given up on finishes by itself. Ready: `found` holds its answer.
+Wait lookUpHost(const HostResolver& resolve, const std::string& name,
+                std::chrono::steady_clock::time_point deadline, HostAddresses& found);
+// Whether libpq takes `host` as it stands, without asking a resolver: a numeric address or
+// the folder of a Unix-domain socket.
+bool needsNoLookup(const std::string& host);
 
 // Appends to `fileName` inside `folder`, creating the folder (private to the user) and
 // the file (readable by the user only) as needed, and making an existing file of the

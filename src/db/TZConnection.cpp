@@ -1,6 +1,7 @@
 #include "TZConnection.h"
 
 #include "DbError.h"
+#include "HostList.h"
 #include "PlatformIo.h"
 #include "TZQuery.h"
 
@@ -80,33 +81,23 @@ PingOutcome awaitResults(PGconn* conn, int sent, std::chrono::steady_clock::time
 // Statements have no time limit of their own: a long first load is legitimate.
 constexpr auto noDeadline = std::chrono::steady_clock::time_point::max();
 
-// What libpq itself says when its own connect_timeout runs out.
 std::string connectTimedOut(PGconn* conn)
 {
     const char* host = PQhost(conn);
     const char* port = PQport(conn);
-    return std::string("connection to server at \"") + (host ? host : "") + "\", port " + (port ? port : "")
-        + " failed: timeout expired";
+    return ::connectTimedOut(host ? host : "", port ? port : "");
 }
 
-// libpq writes this message in UTF-8; the display may use another 8-bit encoding.
-SqlError connectFailed(PGconn* conn)
+// libpq writes its messages in UTF-8; the display may use another 8-bit encoding.
+SqlError connectFailed(const std::string& message)
 {
-    return sqlError(QString::fromUtf8(pg::trimmed(PQerrorMessage(conn)).c_str()).toLocal8Bit().toStdString());
-}
-
-// Keys and values in libpq's connection-string syntax.
-std::string joined(const std::vector<std::pair<std::string, std::string>>& parameters)
-{
-    std::string out;
-    for (const auto& [key, value] : parameters)
-        out += (out.empty() ? "" : " ") + key + "=" + quoted(value);
-    return out;
+    return sqlError(QString::fromUtf8(pg::trimmed(message.c_str()).c_str()).toLocal8Bit().toStdString());
 }
 
 // Without blocking, so that a server that never answers, or a stop request, cannot hold the
 // program beyond `deadline`.
-pg::Conn startSession(const std::string& conninfo, std::chrono::steady_clock::time_point deadline)
+pg::Conn startSession(const std::string& conninfo, const HostList& hosts,
+                      std::chrono::steady_clock::time_point deadline)
 {
     pg::Conn handle(PQconnectStart(conninfo.c_str()));
     if (!handle)
@@ -118,7 +109,7 @@ pg::Conn startSession(const std::string& conninfo, std::chrono::steady_clock::ti
         poll = PQconnectPoll(handle.get());
     }
     if (PQstatus(handle.get()) != CONNECTION_OK)
-        throw connectFailed(handle.get());
+        throw connectFailed(hosts.failures + withHostNames(PQerrorMessage(handle.get()), hosts));
     return handle;
 }
 
@@ -160,13 +151,31 @@ TZConnection::~TZConnection()
     }
 }
 
-std::vector<std::pair<std::string, std::string>> TZConnection::connectionParameters() const
+TZConnection::Parameters TZConnection::connectionParameters() const
 {
-    return {{"host", HostName}, {"port", std::to_string(Port)}, {"dbname", Database}, {"user", User},
-            {"password", Password}, {"client_encoding", ClientCodepage}};
+    HostList asSet;
+    asSet.host = HostName;
+    return connectionParameters(asSet);
 }
 
-std::string TZConnection::connectionString() const { return joined(connectionParameters()); }
+TZConnection::Parameters TZConnection::connectionParameters(const HostList& hosts) const
+{
+    Parameters parameters{{"host", hosts.host}, {"port", std::to_string(Port)}, {"dbname", Database},
+                          {"user", User}, {"password", Password}, {"client_encoding", ClientCodepage}};
+    if (!hosts.hostaddr.empty())
+        parameters.insert(parameters.begin() + 1, {"hostaddr", hosts.hostaddr});
+    return parameters;
+}
+
+std::string TZConnection::connectionString() const { return conninfo(connectionParameters()); }
+
+std::string TZConnection::conninfo(const Parameters& parameters)
+{
+    std::string out;
+    for (const auto& [key, value] : parameters)
+        out += (out.empty() ? "" : " ") + key + "=" + quoted(value);
+    return out;
+}
 
 bool TZConnection::Connected() const { return m_session && !m_session->closed; }
 
@@ -177,8 +186,11 @@ void TZConnection::Connect(std::chrono::milliseconds limit)
     if (m_session)
         return;
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    auto parameters = connectionParameters();
-    pg::Conn handle = startSession(joined(parameters), deadline);
+    const HostList hosts = lookUpHosts(HostName, Port, deadline, resolver);
+    if (hosts.timedOut || hosts.noneLeft)
+        throw connectFailed(hosts.failures);
+    auto parameters = connectionParameters(hosts);
+    pg::Conn handle = startSession(conninfo(parameters), hosts, deadline);
     // A database without an encoding of its own (SQL_ASCII) has its text checked against the
     // encoding asked for, and one byte that is not valid there would fail a whole list. Such a
     // database is read as it stores its bytes.
@@ -189,7 +201,7 @@ void TZConnection::Connect(std::chrono::milliseconds limit)
             if (key == "client_encoding")
                 value = "SQL_ASCII";
         }
-        handle = startSession(joined(parameters), deadline);
+        handle = startSession(conninfo(parameters), hosts, deadline);
     }
     PQsetNoticeProcessor(handle.get(), dropNotice, nullptr);
 

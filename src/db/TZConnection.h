@@ -2,6 +2,7 @@
 #pragma once
 
 #include "DbError.h"
+#include "HostList.h"
 #include "PgHandles.h"
 #include "PlatformIo.h"
 
@@ -44,14 +45,21 @@ public:
     // How long a connect may wait for the server before it fails.
     std::chrono::milliseconds ConnectTimeout = std::chrono::seconds(15);
 
+    // How host names are looked up (blocking; a thread of its own runs it).
+    platform::HostResolver resolver = platform::resolveHost;
+
+    using Parameters = std::vector<std::pair<std::string, std::string>>;
     // The five keys, then client_encoding, and their values, in order. A database that keeps
     // bytes as given (SQL_ASCII) sends them unconverted.
-    std::vector<std::pair<std::string, std::string>> connectionParameters() const;
-    // The same, values quoted in libpq's connection-string syntax.
+    Parameters connectionParameters() const;
+    // The same with the hosts as looked up: hostaddr follows host when there are addresses.
+    Parameters connectionParameters(const HostList& hosts) const;
+    // The settings' parameters, values quoted in libpq's connection-string syntax.
     std::string connectionString() const;
+    static std::string conninfo(const Parameters& parameters);
 
-    // Opens the session within ConnectTimeout; raises "SQL Error: ..." on failure, and
-    // StopRequested when the program is asked to stop meanwhile.
+    // Opens the session within ConnectTimeout, the host name's lookup included; raises
+    // "SQL Error: ..." on failure, and StopRequested when the program is asked to stop meanwhile.
     void Connect();
     // The same within `limit`.
     void Connect(std::chrono::milliseconds limit);

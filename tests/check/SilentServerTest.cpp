@@ -6,6 +6,7 @@
 #include "Thrown.h"
 
 #include <csignal>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,4 +73,36 @@ TEST(StopRequest, EndsAConnectAndAPauseAtOnce)
     EXPECT_FALSE(connection.Connected());
     platform::releaseStopRequests();
     EXPECT_EQ(platform::waitUntil(steady_clock::now() + 10ms), platform::Wait::TimedOut) << "released";
+}
+
+// A resolver that does not answer (a name server that is gone) holds a connect no longer than
+// its time-out, or a stop request.
+TEST(SilentResolver, EndsAtTheConnectTimeOutAndAtAStopRequest)
+{
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    TZConnection connection;
+    connection.HostName = "db.example";
+    connection.Port = 5432;
+    connection.ConnectTimeout = 300ms;
+    connection.resolver = [answered](const std::string&) {
+        answered.wait_for(5s); // bounded, so that a lookup made in line fails the test instead of hanging it
+        return platform::HostAddresses{{}, "no answer"};
+    };
+
+    auto start = steady_clock::now();
+    EXPECT_EQ(thrownText<SqlError>([&] { connection.Connect(); }),
+              "SQL Error: connection to server at \"db.example\", port 5432 failed: timeout expired");
+    EXPECT_GE(steady_clock::now() - start, 300ms);
+    EXPECT_LT(steady_clock::now() - start, 1s);
+
+    connection.ConnectTimeout = 10s;
+    ASSERT_GE(platform::catchStopRequests(), 0);
+    std::raise(SIGTERM);
+    start = steady_clock::now();
+    EXPECT_THROW(connection.Connect(), StopRequested);
+    EXPECT_LT(steady_clock::now() - start, 1s);
+    platform::releaseStopRequests();
+    EXPECT_FALSE(connection.Connected());
+    answer.set_value(); // the lookups given up on end by themselves
 }

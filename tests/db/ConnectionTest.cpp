@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <regex>
 
 namespace {
@@ -100,6 +102,52 @@ TEST_F(ConnectionTest, FailedConnectRaisesTrimmedSqlErrorAndLeavesNoSession)
         c.Connect();
         EXPECT_TRUE(c.Connected());
     }
+}
+
+// The program looks host names up itself, so that a resolver that does not answer cannot hold
+// it; what the user reads when a connect fails stays what libpq says after its own lookup.
+TEST_F(ConnectionTest, HostNamesFailWithTheWordsOfLibpqsOwnLookup)
+{
+    struct Row {
+        const char* name;
+        std::string host;
+        int port;
+        std::string password;
+    } rows[] = {
+        {"unknown name", "no-such-host.invalid", cluster().port(), cluster().loginPassword()},
+        {"name with a space and quotes", "db 'x\"", cluster().port(), cluster().loginPassword()},
+        {"nothing listens on the name's port", "localhost", freeLoopbackPort(), cluster().loginPassword()},
+        {"wrong password through a name", "localhost", cluster().port(), "wrong"},
+        {"unknown name before one that refuses", "no-such-host.invalid,localhost", freeLoopbackPort(),
+         cluster().loginPassword()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TZConnection c;
+        cluster().configure(c);
+        c.HostName = row.host;
+        c.Port = row.port;
+        c.Password = row.password;
+        const pg::Conn own(PQconnectdb(c.connectionString().c_str()));
+        ASSERT_NE(PQstatus(own.get()), CONNECTION_OK);
+        EXPECT_EQ(thrownText<SqlError>([&] { c.Connect(); }), "SQL Error: " + pg::trimmed(PQerrorMessage(own.get())));
+        EXPECT_FALSE(c.Connected());
+    }
+}
+
+TEST_F(ConnectionTest, HostNameIsLookedUpByTheProgramAndConnects)
+{
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    conn.resolver = [asked](const std::string& name) {
+        ++*asked;
+        return platform::resolveHost(name);
+    };
+    conn.HostName = "localhost";
+    conn.Connect();
+    EXPECT_TRUE(conn.Connected());
+    EXPECT_EQ(*asked, 1);
+    q.ZQuery3.Open();
+    EXPECT_TRUE(q.ZQuery3.Active());
 }
 
 TEST_F(ConnectionTest, ByteaHexAndEscapeOutputDecodeToTheSameBytes)
