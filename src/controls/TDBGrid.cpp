@@ -30,6 +30,11 @@ public:
 
     TDBGrid::RowMarks rowMarks;
 
+    // The list asks this hint only for a width, and the column's width is fixed. Qt's own hint
+    // measures the sections of the first and the last hundred rows after every open: twice the
+    // work of a short list's in a long one, for nothing.
+    QSize sizeHint() const override { return {minimumWidth(), defaultSectionSize()}; }
+
 protected:
     void paintEvent(QPaintEvent* event) override
     {
