@@ -5,7 +5,6 @@
 
 namespace {
 
-// The value below which the fraction `q` of `values` lies.
 double quantile(std::vector<double> values, double q)
 {
     if (values.empty())
@@ -26,6 +25,10 @@ void Tally::add(const PairedCost& cost)
     m_rawMs.push_back(cost.raw.wallMs);
 }
 
+double Tally::measuredQuantileMs(double q) const { return quantile(m_measuredMs, q); }
+
+double Tally::rawQuantileMs(double q) const { return quantile(m_rawMs, q); }
+
 void Tally::reportMeans(benchmark::State& state, double goal) const
 {
     state.counters["raw_ms"] = m_raw.wallMs / double(std::max<size_t>(1, m_rawMs.size()));
@@ -40,8 +43,8 @@ void Tally::reportMeans(benchmark::State& state, double goal) const
 void Tally::reportQuantiles(benchmark::State& state, double goal) const
 {
     for (const auto& [name, q] : {std::pair{"median_ms", 0.5}, std::pair{"p99_ms", 0.99}}) {
-        state.counters[name] = quantile(m_measuredMs, q);
-        state.counters[std::string("raw_") + name] = quantile(m_rawMs, q);
+        state.counters[name] = measuredQuantileMs(q);
+        state.counters[std::string("raw_") + name] = rawQuantileMs(q);
         if (goal > 0)
             state.counters[std::string(name) + "_goal"] = goal;
     }

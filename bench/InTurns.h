@@ -38,6 +38,9 @@ class Tally {
 public:
     void add(const PairedCost& cost);
     double measuredMs() const { return m_measured.wallMs; }
+    // The value below which the fraction `q` of one side's times lies (0 when there are none).
+    double measuredQuantileMs(double q) const;
+    double rawQuantileMs(double q) const;
     // `raw_ms`, the baseline's mean beside the manual time; `goal` when above 0; and for the
     // console the totals' `time_ratio` and `cpu_ratio`.
     void reportMeans(benchmark::State& state, double goal) const;

@@ -54,8 +54,9 @@ private:
 
     void open(benchmark::State& state);
     void moves(benchmark::State& state, int tab, int count);
-    void firstPaint(benchmark::State& state);
-    void jump(benchmark::State& state, int key);
+    // The median of `pairs` first paints, against the same in the 100-row window.
+    void firstPaint(benchmark::State& state, int pairs);
+    void jump(benchmark::State& state, int key, bool pagePainted, double goal);
     // Makes `row` the list's current row, untimed, with everything it triggers done.
     void goTo(TDBGrid& grid, int row);
 
