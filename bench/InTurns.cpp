@@ -40,6 +40,13 @@ void Tally::reportMeans(benchmark::State& state, double goal) const
         state.counters["goal"] = goal;
 }
 
+void Tally::reportCpu(benchmark::State& state) const
+{
+    const double pairs = double(std::max<size_t>(1, m_rawMs.size()));
+    state.counters["cpu_ms"] = m_measured.cpuMs / pairs;
+    state.counters["raw_cpu_ms"] = m_raw.cpuMs / pairs;
+}
+
 void Tally::reportQuantiles(benchmark::State& state, double goal) const
 {
     for (const auto& [name, q] : {std::pair{"median_ms", 0.5}, std::pair{"p99_ms", 0.99}}) {

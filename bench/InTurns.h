@@ -44,6 +44,9 @@ public:
     // `raw_ms`, the baseline's mean beside the manual time; `goal` when above 0; and for the
     // console the totals' `time_ratio` and `cpu_ratio`.
     void reportMeans(benchmark::State& state, double goal) const;
+    // `cpu_ms` and `raw_cpu_ms`: the means of this process's CPU time, for paths whose server
+    // work is the same on both sides; steadier than the wall time on a loaded machine.
+    void reportCpu(benchmark::State& state) const;
     // The median and 99th percentile of both sides: `median_ms`, `raw_median_ms`, `p99_ms`,
     // `raw_p99_ms`, with their goals when above 0.
     void reportQuantiles(benchmark::State& state, double goal) const;

@@ -190,6 +190,7 @@ void WindowBenchmarks::firstPaint(benchmark::State& state, int pairs)
         state.SetIterationTime(tally.measuredQuantileMs(0.5) / 1e3);
         state.counters["raw_ms"] = tally.rawQuantileMs(0.5);
         state.counters["goal"] = 1.2;
+        tally.reportCpu(state);
     }
 }
 
@@ -229,7 +230,7 @@ void WindowBenchmarks::jump(benchmark::State& state, int key, bool pagePainted, 
         m_boxes.throwIfShown();
         return cost;
     };
-    m_turns.run(state, jumpFromTop, stepToTarget, goal);
+    m_turns.run(state, jumpFromTop, stepToTarget, goal).reportCpu(state);
 }
 
 void WindowBenchmarks::registerAll(int moveCount)
