@@ -104,6 +104,13 @@ TEST_F(AccessibleTextViewTest, ReadsCharactersWordsAndLinesByOffsetsAsQtsWholeTe
     // is one segment, not the whole line.
     view.setUtf8("<?xml a");
     EXPECT_EQ(read(text, Side::At, 0, QAccessible::WordBoundary, false), (Segment{QStringLiteral("<?"), 0, 2}));
+
+    // An empty pane: no characters, and every place is its start.
+    view.setUtf8(QByteArray());
+    EXPECT_EQ(text->characterCount(), 0);
+    EXPECT_EQ(read(text, Side::At, 0, QAccessible::CharBoundary, false), Segment());
+    EXPECT_EQ(text->offsetAtPoint(view.viewport()->mapToGlobal(QPoint(100, 10))), 0);
+    EXPECT_TRUE(text->characterRect(0).isValid());
 }
 
 TEST_F(AccessibleTextViewTest, FollowsAndSetsTheCursorAndTheSelection)
