@@ -1,6 +1,7 @@
 #include "MoveBenchmarks.h"
 
 #include "AppSeams.h"
+#include "Failures.h"
 #include "Settings.h"
 #include "TestCluster.h"
 #include "Unit1.h"
@@ -10,36 +11,21 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <stdexcept>
 
 // The window as the user has it with extras on, its list loaded; errors fail the benchmark.
-class MoveBenchmarks::LoadedWindow : public ErrorBoxes {
+class MoveBenchmarks::LoadedWindow {
 public:
     explicit LoadedWindow(const TestCluster& cluster)
         : m_check(m_clock, ConnectionLog(m_logFolder.path(), QStringLiteral("bench.log"))),
-          m_seams{*this, m_check, defaultMemoCapacity, &m_clock}
+          m_seams{m_boxes, m_check, defaultMemoCapacity, &m_clock}
     {
-        ConnectionSettings settings;
-        settings.HostName = cluster.host();
-        settings.Port = cluster.port();
-        settings.Database = cluster.database();
-        settings.User = cluster.loginUser();
-        settings.Password = cluster.loginPassword();
         ViewSettings view;
         view.Extras = true;
-        form = std::make_unique<TForm1>(settings, m_seams, view);
+        form = std::make_unique<TForm1>(cluster.settings(), m_seams, view);
         form->show();
         form->onTick();
         QApplication::processEvents();
-        throwIfShown();
-    }
-
-    void showError(const QString& message) override { m_error = message; }
-    void showFatal(const QString&, const QString& message) override { m_error = message; }
-    void throwIfShown()
-    {
-        if (!m_error.isEmpty())
-            throw std::runtime_error(m_error.toStdString());
+        m_boxes.throwIfShown();
     }
 
     // One step down the list, the pane's reload and its paint; back to the top at the end.
@@ -50,18 +36,18 @@ public:
             list.moveCurrentRow(list.currentIndex().row() + 1 < list.model()->rowCount() ? 1 : -list.currentIndex().row());
             QApplication::processEvents();
         });
-        throwIfShown();
+        m_boxes.throwIfShown();
         return cost;
     }
 
     std::unique_ptr<TForm1> form;
 
 private:
+    FailingBoxes m_boxes;
     QTemporaryDir m_logFolder;
     SystemClock m_clock;
     ConnectionCheck m_check;
     AppSeams m_seams;
-    QString m_error;
 };
 
 MoveBenchmarks::MoveBenchmarks(const TestCluster& cluster) : m_cluster(cluster) {}

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -27,17 +26,6 @@ long long heldBy(Open&& open)
     const long long before = heapInUse();
     open();
     return heapInUse() - before;
-}
-
-// A failure ends this benchmark with its message instead of the whole run.
-template <class Body>
-void guarded(benchmark::State& state, Body&& body)
-{
-    try {
-        body();
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-    }
 }
 
 // What the window would show of the first rows: each field's display text.
@@ -91,14 +79,6 @@ OpenBenchmarks::OpenBenchmarks(const TestCluster& cluster)
     m_statement = m_queries.ZQuery1.statementText();
     m_grid.resize(640, m_grid.horizontalHeader()->height()
                            + m_grid.verticalHeader()->defaultSectionSize() * screenRows);
-}
-
-void OpenBenchmarks::FailingBoxes::throwIfShown()
-{
-    if (m_error.isEmpty())
-        return;
-    const QString message = std::exchange(m_error, QString());
-    throw std::runtime_error(message.toStdString());
 }
 
 pg::Result OpenBenchmarks::rawOpen()

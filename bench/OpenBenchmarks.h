@@ -5,7 +5,7 @@
 #include "CellText.h"
 #include "Clock.h"
 #include "ConnectionCheck.h"
-#include "ErrorBoxes.h"
+#include "Failures.h"
 #include "InTurns.h"
 #include "PgHandles.h"
 #include "Queries.h"
@@ -33,16 +33,6 @@ public:
     static constexpr int screenRows = 40;
 
 private:
-    // The list would show its errors in a box; here they fail the benchmark.
-    class FailingBoxes : public ErrorBoxes {
-    public:
-        void showError(const QString& message) override { m_error = message; }
-        void showFatal(const QString&, const QString& message) override { m_error = message; }
-        void throwIfShown();
-
-    private:
-        QString m_error;
-    };
 
     struct Held {
         long long raw = 0;

@@ -12,42 +12,12 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <utility>
 
 namespace {
-
-template <class Body>
-void guarded(benchmark::State& state, Body&& body)
-{
-    try {
-        body();
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-    }
-}
-
-ConnectionSettings settingsOf(const TestCluster& cluster)
-{
-    ConnectionSettings settings;
-    settings.HostName = cluster.host();
-    settings.Port = cluster.port();
-    settings.Database = cluster.database();
-    settings.User = cluster.loginUser();
-    settings.Password = cluster.loginPassword();
-    return settings;
-}
 
 void settle() { QCoreApplication::processEvents(); }
 
 } // namespace
-
-void WindowBenchmarks::FailingBoxes::throwIfShown()
-{
-    if (m_error.isEmpty())
-        return;
-    const QString message = std::exchange(m_error, QString());
-    throw std::runtime_error(message.toStdString());
-}
 
 WindowBenchmarks::WindowBenchmarks(const TestCluster& cluster, const TestCluster& small)
     : m_check(m_clock, ConnectionLog(m_logFolder.path(), QStringLiteral("bench.log")))
@@ -66,7 +36,7 @@ QSize WindowBenchmarks::windowSize() const { return m_form->size(); }
 
 std::unique_ptr<TForm1> WindowBenchmarks::loadedForm(const TestCluster& cluster)
 {
-    auto form = std::make_unique<TForm1>(settingsOf(cluster), m_seams);
+    auto form = std::make_unique<TForm1>(cluster.settings(), m_seams);
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get()))
         throw std::runtime_error("the window was not shown");

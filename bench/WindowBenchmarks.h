@@ -6,7 +6,7 @@
 #include "AppSeams.h"
 #include "Clock.h"
 #include "ConnectionCheck.h"
-#include "ErrorBoxes.h"
+#include "Failures.h"
 #include "InTurns.h"
 #include "PgHandles.h"
 
@@ -34,15 +34,6 @@ public:
     QSize windowSize() const;
 
 private:
-    class FailingBoxes : public ErrorBoxes {
-    public:
-        void showError(const QString& message) override { m_error = message; }
-        void showFatal(const QString&, const QString& message) override { m_error = message; }
-        void throwIfShown();
-
-    private:
-        QString m_error;
-    };
 
     // A shown window with both lists loaded, its timer stopped.
     std::unique_ptr<TForm1> loadedForm(const TestCluster& cluster);
