@@ -152,6 +152,17 @@ protected:
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     }
 
+    // SIGTERM ends the run at once, as a close does: exit code 0.
+    void expectSigtermEndsItWithinTwoSeconds()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        program.terminate(); // SIGTERM
+        EXPECT_TRUE(program.waitForFinished(2000)) << "still running 2 s after SIGTERM";
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+
     static std::unique_ptr<VirtualDisplay> display;
     QTemporaryDir temp;
     QProcess program;
@@ -217,12 +228,7 @@ TEST_F(ProgramRunTest, TerminationDuringTheStartsConnectEndsItAtOnceWithoutABox)
     SilentServer silent;
     startProgram(silent.port());
     QThread::msleep(1000); // well inside the connect
-    const auto start = std::chrono::steady_clock::now();
-    program.terminate(); // SIGTERM
-    EXPECT_TRUE(program.waitForFinished(2000)) << "still running 2 s after SIGTERM";
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
+    expectSigtermEndsItWithinTwoSeconds();
     EXPECT_FALSE(windowExists("Application Error", 200));
 }
 
@@ -250,12 +256,7 @@ TEST_F(ProgramRunOwnClusterTest, TerminationDuringTheReconnectCycleEndsTheRunLik
     cluster().stop();
     ASSERT_TRUE(logHas("Reconnect cycle starting now.", 20000));
     ASSERT_TRUE(logHas("* reconnect: Unsuccessful", 5000)) << "the cycle is not running";
-    const auto start = std::chrono::steady_clock::now();
-    program.terminate(); // SIGTERM
-    EXPECT_TRUE(program.waitForFinished(2000)) << "still running 2 s after SIGTERM";
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
+    expectSigtermEndsItWithinTwoSeconds();
     EXPECT_FALSE(logHas("PingServer error!", 0)) << "the cycle ran to its end";
 }
 
