@@ -8,7 +8,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QUrl>
 #include <new>
 
@@ -128,6 +130,9 @@ void DecodedView::show(const std::vector<DecodedLine>& lines)
         }
         cursor.insertText(line.text, chars);
     }
+    // The lines keep their glyphs from the layout that ends the edit: a paint would shape them again.
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
     cursor.endEditBlock();
     m_plainText = plainText(lines);
     // Each load starts at the beginning, as in the raw view.
