@@ -16,6 +16,12 @@ struct DecodedLine {
     {
     }
 
+    bool operator==(const DecodedLine& other) const
+    {
+        return indent == other.indent && text == other.text && outcome == other.outcome && title == other.title;
+    }
+    bool operator!=(const DecodedLine& other) const { return !(*this == other); }
+
     int indent; // steps of `indentWidth` spaces
     QString text;
     std::optional<Outcome> outcome; // a line that states an outcome: coloured, with its icon

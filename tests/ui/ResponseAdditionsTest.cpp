@@ -230,6 +230,64 @@ TEST_F(ResponseAdditionsTest, EachLineIsOneLineOfTheViewInTheLookOfItsOutcome)
     EXPECT_GT(QFontInfo((--title.end()).fragment().charFormat().font()).pixelSize(), QFontInfo(decoded.font()).pixelSize());
 }
 
+TEST_F(ResponseAdditionsTest, AnswersThatShareLinesAreEachShownWhole)
+{
+    // Lines that the next answer starts or ends with as well stay in the view; what lies between
+    // them is written anew.
+    const auto warning = [](const char* code) {
+        return std::string("<businessValidationMessages><validationResultCode>WARN</validationResultCode>"
+                           "<validationErrorCode>") + code + "</validationErrorCode><message>Szöveg.</message>"
+               "<pointer><tag>InvoiceData/" + code + "</tag></pointer></businessValidationMessages>";
+    };
+    const std::string a = warning("A"), b = warning("B");
+    sql("INSERT INTO tovra_2007_nav_szamla_kuldes (kod, invoice_status, inv_stat_response) VALUES"
+        " (1, 'DONE', '" + answer(invoice("DONE", a + b)) + "'),"
+        " (2, 'DONE', '" + answer(invoice("DONE", a)) + "'),"         // the end goes
+        " (3, 'DONE', '" + answer(invoice("DONE", a + b)) + "'),"     // and comes back
+        " (4, 'DONE', '" + answer(invoice("DONE", b)) + "'),"         // the middle goes
+        " (5, 'DONE', '" + answer(invoice("DONE", a + b)) + "'),"     // and comes back
+        " (6, 'DONE', '" + answer(invoice("DONE", a + b)) + "'),"     // nothing changes
+        " (7, 'ABORTED', '" + answer(invoice("ABORTED")) + "'),"      // every line changes
+        " (8, NULL, NULL);");
+    ViewSettings view = extras();
+    view.DecodedResponse = true;
+    auto form = loadedForm(view);
+    nav::ResponseAdditions& additions = *form->responseAdditions;
+    nav::DecodedView& decoded = additions.decodedView();
+
+    // The words as copied, the title's look on the first line only, the outcome's on the lines
+    // that have an icon.
+    const auto checkWhole = [&] {
+        decoded.selectAll();
+        decoded.copy();
+        EXPECT_EQ(QApplication::clipboard()->text(), decoded.shownText());
+        const QStringList lines = decoded.shownText().split('\n');
+        ASSERT_EQ(decoded.document()->blockCount(), lines.size());
+        for (QTextBlock block = decoded.document()->begin(); block.isValid(); block = block.next()) {
+            SCOPED_TRACE(block.text().toStdString());
+            const bool icon = block.begin().fragment().charFormat().isImageFormat();
+            EXPECT_EQ(icon, (--block.end()).fragment().charFormat().fontWeight() == QFont::Bold);
+            EXPECT_EQ(block.blockFormat().bottomMargin() > 0, block.blockNumber() == 0);
+        }
+    };
+    const int last = 7;
+    for (int row = 0; row <= last; ++row) {
+        SCOPED_TRACE(row);
+        form->DBGrid1.moveCurrentRow(row == 0 ? 0 : 1);
+        checkWhole();
+    }
+    for (int row = last - 1; row >= 0; --row) {
+        SCOPED_TRACE(row);
+        form->DBGrid1.moveCurrentRow(-1);
+        checkWhole();
+    }
+    additions.showDecoded(false);
+    EXPECT_TRUE(decoded.shownText().isEmpty());
+    additions.showDecoded(true);
+    EXPECT_TRUE(decoded.shownText().startsWith(QString::fromUtf8("Sikeres, figyelmeztetéssel\n")));
+    checkWhole();
+}
+
 TEST_F(ResponseAdditionsTest, MarksShowWhatEachRowsStatusAllows)
 {
     seedAnswers();

@@ -12,6 +12,7 @@
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QUrl>
+#include <algorithm>
 #include <new>
 
 namespace nav {
@@ -99,29 +100,52 @@ void DecodedView::load()
             lines = {{0, QString::fromLocal8Bit(e.what())}};
         }
     }
-    show(lines);
+    show(std::move(lines));
 }
 
 // Written straight into the document: no markup to build and parse again on every move. The
-// document, its formats and its icons stay from one answer to the next.
-void DecodedView::show(const std::vector<DecodedLine>& lines)
+// document, its formats and its icons stay from one answer to the next, and so do the lines that
+// the answer starts and ends with as the last one did: answers share most of their lines, and the
+// document lays out only the blocks that changed.
+void DecodedView::show(std::vector<DecodedLine> lines)
 {
+    const size_t common = std::min(lines.size(), m_lines.size());
+    size_t head = 0;
+    while (head < common && lines[head] == m_lines[head])
+        ++head;
+    size_t tail = 0;
+    while (tail < common - head && lines[lines.size() - 1 - tail] == m_lines[m_lines.size() - 1 - tail])
+        ++tail;
+    if (head == lines.size() && head == m_lines.size())
+        return showFromStart();
+    // Either side of the change keeps a block to write into.
+    if (!lines.empty() && !m_lines.empty() && (head + tail == lines.size() || head + tail == m_lines.size())) {
+        if (head > 0)
+            --head;
+        else
+            --tail;
+    }
+
     QTextDocument& doc = *document();
-    QTextCursor cursor(&doc);
+    QTextCursor cursor(doc.findBlockByNumber(int(head)));
     cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
+    const QTextBlock last = doc.findBlockByNumber(int(std::max(head, m_lines.size() - tail) - (m_lines.empty() ? 0 : 1)));
+    cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
-    bool first = true;
-    for (const DecodedLine& line : lines) {
+    if (lines.empty()) {
+        cursor.setBlockFormat(m_plainBlock);
+        cursor.setBlockCharFormat(m_plainFormat);
+    }
+    for (size_t i = head; i < lines.size() - tail; ++i) {
+        const DecodedLine& line = lines[i];
         const QTextCharFormat& chars = line.outcome ? outcomeFormat(*line.outcome, line.title) : m_plainFormat;
         const QTextBlockFormat& block = line.title ? m_titleBlock : m_plainBlock;
-        if (first) {
+        if (i == head) {
             cursor.setBlockFormat(block);
             cursor.setBlockCharFormat(chars);
         } else {
             cursor.insertBlock(block, chars);
         }
-        first = false;
         if (line.indent)
             cursor.insertText(QString(line.indent * indentWidth, QChar::Nbsp), chars);
         if (line.outcome) {
@@ -135,7 +159,13 @@ void DecodedView::show(const std::vector<DecodedLine>& lines)
         block.layout()->setCacheEnabled(true);
     cursor.endEditBlock();
     m_plainText = plainText(lines);
-    // Each load starts at the beginning, as in the raw view.
+    m_lines = std::move(lines);
+    showFromStart();
+}
+
+// Each load starts at the beginning, as in the raw view.
+void DecodedView::showFromStart()
+{
     moveCursor(QTextCursor::Start);
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);

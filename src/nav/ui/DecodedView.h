@@ -34,12 +34,14 @@ private:
     void queryOpenedOrClosed(TZQuery& query) override;
     void queryRowChanged(TZQuery&) override { load(); }
     void load();
-    void show(const std::vector<DecodedLine>& lines);
+    void show(std::vector<DecodedLine> lines);
+    void showFromStart();
     const QTextCharFormat& outcomeFormat(Outcome outcome, bool title) const;
     QTextImageFormat iconFormat(Outcome outcome, bool title, const QTextCharFormat& chars);
 
     TZQuery* m_query = nullptr;
     TField* m_field = nullptr;
+    std::vector<DecodedLine> m_lines; // as the document holds them
     QString m_plainText;
     // The look of the lines, made once.
     QTextCharFormat m_plainFormat;
