@@ -28,6 +28,9 @@ const qsizetype paintScanUnits = qsizetype(64) << 10;
 const qsizetype backgroundScanUnits = qsizetype(4) << 20;
 // Laid-out pieces kept beyond those of the last paint.
 const size_t keptPieces = 512;
+// Characters laid out beyond the last one shown, so that what is shown is shaped as in the
+// whole line (a ligature or a joining form depends on the next characters).
+const int cutSlack = 2;
 
 bool seam(char16_t unit) { return unit == '>' || unit == ' '; }
 
@@ -35,10 +38,11 @@ bool seam(char16_t unit) { return unit == '>' || unit == ' '; }
 
 struct TextView::Piece {
     qsizetype from = 0;
-    qsizetype to = 0;
+    qsizetype to = 0; // the end of what is laid out: the piece's end, or less when shown only in part
     QTextLayout layout;
     std::vector<int> offsets; // for each UTF-16 index of the layout's text, its unit offset from `from`
     double width = 0;
+    double reach = 0; // how far from its start it shows what the whole piece shows
     quint64 usedInPaint = 0;
 
     int indexOf(qsizetype pos) const
@@ -140,6 +144,7 @@ void TextView::fontChanged()
     sample.endLayout();
     m_lineHeight = std::max(1.0, double(line.height()));
     m_unitWidth = QFontMetricsF(font()).averageCharWidth();
+    m_charWidths.setFont(font());
     m_pieces.clear();
     m_wide.clear();
     m_contentWidth = 0;
@@ -282,42 +287,63 @@ double TextView::lineWidth(qsizetype line) const
     return pieceX(line, pieceCount(line));
 }
 
-TextView::Piece& TextView::piece(qsizetype line, qsizetype index)
+TextView::Piece& TextView::piece(qsizetype line, qsizetype index, double reach)
 {
     std::unique_ptr<Piece>& slot = m_pieces[{line, index}];
-    if (!slot) {
-        auto piece = std::make_unique<Piece>();
-        piece->from = pieceStart(line, index);
-        piece->to = pieceStart(line, index + 1);
-        QString text = m_text.decode(piece->from, piece->to, &piece->offsets);
-        // Separators would end the layout's one line: shown as blanks instead.
-        for (QChar& c : text) {
-            if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-                c = u' ';
-        }
-        QTextOption option;
-        option.setWrapMode(QTextOption::NoWrap);
-        option.setTabStopDistance(80);
-        piece->layout.setText(text);
-        piece->layout.setFont(font());
-        piece->layout.setTextOption(option);
-        piece->layout.setCacheEnabled(true);
+    if (!slot || slot->reach < reach)
+        slot = layOut(line, index, reach);
+    slot->usedInPaint = m_paintCount;
+    return *slot;
+}
+
+std::unique_ptr<TextView::Piece> TextView::layOut(qsizetype line, qsizetype index, double reach)
+{
+    auto piece = std::make_unique<Piece>();
+    piece->from = pieceStart(line, index);
+    QString text = m_text.decode(piece->from, pieceStart(line, index + 1), &piece->offsets);
+    // Separators would end the layout's one line: shown as blanks instead.
+    for (QChar& c : text) {
+        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
+    // A line of one piece is laid out whole, since its width is the scroll range's; a longer
+    // line's width is an estimate anyway, and its pieces are laid out as far as they are shown.
+    const bool wide = pieceCount(line) > 1;
+    qsizetype length = wide && std::isfinite(reach) ? m_charWidths.charsToFill(text, reach) + cutSlack : text.size();
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTabStopDistance(80);
+    piece->layout.setFont(font());
+    piece->layout.setTextOption(option);
+    piece->layout.setCacheEnabled(true);
+    for (;;) {
+        if (length >= text.size())
+            length = text.size();
+        else if (text[length].isLowSurrogate())
+            ++length;
+        piece->layout.setText(length == text.size() ? text : text.left(length));
         piece->layout.beginLayout();
         QTextLine textLine = piece->layout.createLine();
         textLine.setLeadingIncluded(true);
         textLine.setLineWidth(1e6);
         piece->layout.endLayout();
         piece->width = textLine.naturalTextWidth();
-        if (pieceCount(line) > 1) {
-            std::unique_ptr<Wide>& wide = m_wide[line];
-            if (!wide)
-                wide = std::make_unique<Wide>();
-            wide->deltas[index] = piece->width - double(piece->to - piece->from) * m_unitWidth;
-        }
-        slot = std::move(piece);
+        piece->reach = length == text.size() ? std::numeric_limits<double>::infinity()
+                                             : textLine.cursorToX(int(length) - cutSlack);
+        if (piece->reach >= reach)
+            break;
+        length = text.size(); // kerned shorter than its characters' advances: laid out whole
     }
-    slot->usedInPaint = m_paintCount;
-    return *slot;
+    piece->offsets.resize(size_t(length) + 1);
+    piece->to = piece->from + piece->offsets.back();
+    if (wide) {
+        std::unique_ptr<Wide>& measured = m_wide[line];
+        if (!measured)
+            measured = std::make_unique<Wide>();
+        // What is not laid out keeps its estimate.
+        measured->deltas[index] = piece->width - double(piece->to - piece->from) * m_unitWidth;
+    }
+    return piece;
 }
 
 // --- positions -----------------------------------------------------------
@@ -675,7 +701,7 @@ void TextView::visitShownPieces(const QRect& area, Visit&& visit)
             const double x = margin + pieceX(line, index) - left;
             if (x >= area.right() + 1)
                 break;
-            visit(line, index, piece(line, index), QPointF(x, y));
+            visit(line, index, piece(line, index, viewport()->width() - x), QPointF(x, y));
         }
     }
 }

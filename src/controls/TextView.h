@@ -1,9 +1,11 @@
 // A read-only view of a plain text of any length that lays out only what is visible.
 // Each line is cut into short pieces (after a '>' or a blank where one is near) that are
-// laid out one by one, when shown; the widths of pieces not yet measured are estimated.
+// laid out one by one, when shown, and of a long line's piece only as far as it is shown;
+// the widths of pieces not yet measured are estimated.
 // Positions are units of the text (bytes of UTF-8, or UTF-16 code units).
 #pragma once
 
+#include "CharWidths.h"
 #include "LineIndex.h"
 #include "PaneText.h"
 #include "TextOffsets.h"
@@ -12,6 +14,7 @@
 #include <QBasicTimer>
 #include <QTextBoundaryFinder>
 #include <QTimer>
+#include <limits>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -87,7 +90,9 @@ private:
     double pieceX(qsizetype line, qsizetype piece) const;
     qsizetype pieceAtX(qsizetype line, double x) const;
     double lineWidth(qsizetype line) const;
-    Piece& piece(qsizetype line, qsizetype index);
+    // The piece laid out whole, or at least as far as it shows `reach` pixels from its start.
+    Piece& piece(qsizetype line, qsizetype index, double reach = std::numeric_limits<double>::infinity());
+    std::unique_ptr<Piece> layOut(qsizetype line, qsizetype index, double reach);
 
     // Positions and their places.
     qsizetype lineOf(qsizetype pos);
@@ -155,5 +160,6 @@ private:
 
     double m_lineHeight = 0;
     double m_unitWidth = 0; // estimate of a unit's width until its piece is measured
+    CharWidths m_charWidths;
     double m_contentWidth = 0;
 };

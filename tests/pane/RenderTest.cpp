@@ -36,6 +36,36 @@ int differentPixels(const QImage& a, const QImage& b)
     return count;
 }
 
+// The edit and the view, set up alike and shown at `size` with `text`.
+struct SideBySide {
+    QPlainTextEdit edit;
+    TextView view;
+
+    SideBySide(const QString& text, QSize size)
+    {
+        setUpLikeThePane(edit);
+        view.setFont(metrics::cellFont());
+        for (QAbstractScrollArea* area : {static_cast<QAbstractScrollArea*>(&edit), static_cast<QAbstractScrollArea*>(&view)}) {
+            area->resize(size);
+            area->show();
+        }
+        edit.setPlainText(text);
+        view.setPlainText(text);
+    }
+};
+
+// Presses the keys with the focus on `area`, so that its cursor is on when it is drawn next.
+void press(QAbstractScrollArea& area, const std::vector<QKeyCombination>& keys)
+{
+    if (keys.empty())
+        return;
+    area.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&area));
+    area.setFocus();
+    for (QKeyCombination key : keys)
+        QTest::keyClick(&area, key.key(), key.keyboardModifiers());
+}
+
 } // namespace
 
 TEST(RenderTest, NormalTextsLookAsInThePlainTextEdit)
@@ -56,31 +86,47 @@ TEST(RenderTest, NormalTextsLookAsInThePlainTextEdit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QPlainTextEdit edit;
-        setUpLikeThePane(edit);
-        TextView view;
-        view.setFont(metrics::cellFont());
-        for (QAbstractScrollArea* area : {static_cast<QAbstractScrollArea*>(&edit), static_cast<QAbstractScrollArea*>(&view)}) {
-            area->resize(400, 200);
-            area->show();
-        }
-        edit.setPlainText(c.text);
-        view.setPlainText(c.text);
+        SideBySide both(c.text, QSize(400, 200));
         // Each is drawn while it has the focus, right after the keys: the cursor is on.
         auto drawn = [&](QAbstractScrollArea& area) {
             area.verticalScrollBar()->setValue(c.scrollLines);
-            if (!c.keys.empty()) {
-                area.activateWindow();
-                EXPECT_TRUE(QTest::qWaitForWindowActive(&area));
-                area.setFocus();
-                for (QKeyCombination key : c.keys)
-                    QTest::keyClick(&area, key.key(), key.keyboardModifiers());
-            }
+            press(area, c.keys);
             return area.grab().toImage();
         };
-        const QImage expected = drawn(edit), actual = drawn(view);
-        EXPECT_EQ(view.verticalScrollBar()->maximum(), edit.verticalScrollBar()->maximum());
-        EXPECT_EQ(view.horizontalScrollBar()->maximum(), edit.horizontalScrollBar()->maximum());
+        const QImage expected = drawn(both.edit), actual = drawn(both.view);
+        EXPECT_EQ(both.view.verticalScrollBar()->maximum(), both.edit.verticalScrollBar()->maximum());
+        EXPECT_EQ(both.view.horizontalScrollBar()->maximum(), both.edit.horizontalScrollBar()->maximum());
+        EXPECT_EQ(differentPixels(expected, actual), 0);
+    }
+}
+
+TEST(RenderTest, LongLinesShowWhatThePlainTextEditShowsToThePanesEdge)
+{
+    // Lines of several pieces, laid out only as far as shown: every character in view, to the
+    // right edge, also selected. Only the text is compared: the scroll ranges of such lines are
+    // estimates.
+    const QString xml = QStringLiteral("<result><funcCode>OK</funcCode><message>A sz\u00e1mla kelte r\u00e9gebbi.</message>"
+                                       "</result>").repeated(12);
+    struct Case {
+        const char* name;
+        QString text;
+        int scrollX;
+        std::vector<QKeyCombination> keys;
+    } const cases[] = {
+        {"one line of XML", xml, 0, {}},
+        {"lines of XML, scrolled right", (xml + u'\n').repeated(8), 333, {}},
+        {"wide letters", QString(600, u'W') + u'\n' + QString(600, u'm'), 0, {}},
+        {"a selection from the start past the edge", xml, 0, {Qt::ShiftModifier | Qt::Key_End}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SideBySide both(c.text, QSize(616, 221));
+        auto drawn = [&](QAbstractScrollArea& area) {
+            press(area, c.keys);
+            area.horizontalScrollBar()->setValue(c.scrollX);
+            return area.viewport()->grab().toImage();
+        };
+        const QImage expected = drawn(both.edit), actual = drawn(both.view);
         EXPECT_EQ(differentPixels(expected, actual), 0);
     }
 }

@@ -1,0 +1,35 @@
+#include "CharWidths.h"
+
+namespace {
+
+const char16_t tableEnd = 0x180;
+
+} // namespace
+
+void CharWidths::setFont(const QFont& font)
+{
+    m_metrics = QFontMetricsF(font);
+    m_latin.assign(tableEnd, -1);
+}
+
+qsizetype CharWidths::charsToFill(QStringView text, double width)
+{
+    double x = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (x >= width)
+            return i;
+        const char16_t c = text[i].unicode();
+        // A tab or another control character counts as nothing: it only lengthens what is laid out.
+        if (c < u' ')
+            continue;
+        if (c >= tableEnd) {
+            x += m_metrics.horizontalAdvance(text[i]);
+            continue;
+        }
+        double& advance = m_latin[c];
+        if (advance < 0)
+            advance = m_metrics.horizontalAdvance(text[i]);
+        x += advance;
+    }
+    return text.size();
+}
