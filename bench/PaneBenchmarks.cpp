@@ -1,5 +1,6 @@
 #include "PaneBenchmarks.h"
 
+#include "Failures.h"
 #include "HeapUsage.h"
 #include "InTurns.h"
 #include "PgHandles.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -92,7 +94,8 @@ struct Pane {
         query.PingServerBeforeOpen = false;
         memo.resize(616, 221);
         memo.show();
-        QTest::qWaitForWindowExposed(&memo);
+        if (!QTest::qWaitForWindowExposed(&memo))
+            throw std::runtime_error("the pane was not shown");
     }
     void attach() { memo.setDataSource(&source, "inv_stat_response"); }
     void paint() { memo.viewport()->repaint(); }
@@ -212,7 +215,10 @@ void rowMove(benchmark::State& state)
     Rig& r = rig();
     TForm1 form(r.cluster.settings(), r.seams);
     form.show();
-    QTest::qWaitForWindowExposed(&form);
+    if (!QTest::qWaitForWindowExposed(&form)) {
+        state.SkipWithError("the window was not shown");
+        return;
+    }
     form.onTick();
     QAbstractItemModel* model = form.DBGrid1.model();
 
@@ -257,16 +263,24 @@ void rowMove(benchmark::State& state)
     tally.reportQuantiles(state, 1.10);
 }
 
+// A pane that cannot be shown ends its benchmark with the reason instead of the whole run.
+template <void (*Body)(benchmark::State&)>
+void guardedPane(benchmark::State& state)
+{
+    guarded(state, [&] { Body(state); });
+}
+
 } // namespace
 
 void registerPaneBenchmarks()
 {
-    benchmark::RegisterBenchmark("pane/fill_paint_16MiB_vs_4kB", fillAndPaint)
+    benchmark::RegisterBenchmark("pane/fill_paint_16MiB_vs_4kB", guardedPane<fillAndPaint>)
         ->Unit(benchmark::kMillisecond)->UseManualTime();
-    benchmark::RegisterBenchmark("pane/click_16MiB_vs_4kB", click)->Unit(benchmark::kMillisecond)->UseManualTime();
-    benchmark::RegisterBenchmark("pane/accessible_read_16MiB_vs_4kB", accessibleRead)
+    benchmark::RegisterBenchmark("pane/click_16MiB_vs_4kB", guardedPane<click>)
+        ->Unit(benchmark::kMillisecond)->UseManualTime();
+    benchmark::RegisterBenchmark("pane/accessible_read_16MiB_vs_4kB", guardedPane<accessibleRead>)
         ->Unit(benchmark::kMillisecond)->UseManualTime();
     benchmark::RegisterBenchmark("pane/row_move_4kB_vs_libpq_and_layout", rowMove)
         ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1000);
-    benchmark::RegisterBenchmark("pane/memory_16MiB", memory)->UseManualTime()->Iterations(1);
+    benchmark::RegisterBenchmark("pane/memory_16MiB", guardedPane<memory>)->UseManualTime()->Iterations(1);
 }
