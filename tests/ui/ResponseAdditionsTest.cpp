@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -269,16 +270,28 @@ TEST_F(ResponseAdditionsTest, AnswersThatShareLinesAreEachShownWhole)
             EXPECT_EQ(icon, (--block.end()).fragment().charFormat().fontWeight() == QFont::Bold);
             EXPECT_EQ(block.blockFormat().bottomMargin() > 0, block.blockNumber() == 0);
         }
+        // Left selected upwards, as a drag towards the start leaves it: the next answer shows no selection.
+        QTextCursor upwards(decoded.document());
+        upwards.movePosition(QTextCursor::End);
+        upwards.movePosition(QTextCursor::Start, QTextCursor::KeepAnchor);
+        decoded.setTextCursor(upwards);
+    };
+    const auto checkFromStart = [&] {
+        EXPECT_FALSE(decoded.textCursor().hasSelection());
+        EXPECT_EQ(decoded.textCursor().position(), 0);
     };
     const int last = 7;
     for (int row = 0; row <= last; ++row) {
         SCOPED_TRACE(row);
         form->DBGrid1.moveCurrentRow(row == 0 ? 0 : 1);
+        if (row > 0)
+            checkFromStart();
         checkWhole();
     }
     for (int row = last - 1; row >= 0; --row) {
         SCOPED_TRACE(row);
         form->DBGrid1.moveCurrentRow(-1);
+        checkFromStart();
         checkWhole();
     }
     additions.showDecoded(false);

@@ -163,10 +163,12 @@ void DecodedView::show(std::vector<DecodedLine> lines)
     showFromStart();
 }
 
-// Each load starts at the beginning, as in the raw view.
+// Each load starts at the beginning, as in the raw view. A cursor already there is left alone:
+// moving it repaints its place a second time.
 void DecodedView::showFromStart()
 {
-    moveCursor(QTextCursor::Start);
+    if (textCursor().position() != 0 || textCursor().hasSelection())
+        moveCursor(QTextCursor::Start);
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
 }
