@@ -3,6 +3,7 @@
 #include "ErrorBoxes.h"
 #include "Fields.h"
 #include "Metrics.h"
+#include "QuietScrollBar.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -94,6 +95,7 @@ TDBGrid::TDBGrid(QWidget* parent, ErrorBoxes& boxes)
     : QTableView(parent), m_boxes(boxes), m_indicator(new IndicatorHeader(m_model, this))
 {
     setFont(metrics::cellFont());
+    setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, this));
     setVerticalHeader(m_indicator);
     setModel(&m_model);
 

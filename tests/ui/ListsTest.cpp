@@ -1,11 +1,14 @@
 #include "UiTest.h"
 
 #include "Metrics.h"
+#include "PaintedRegion.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -274,4 +277,75 @@ TEST_F(ListsTest, ThumbDraggedAwayTakesTheCurrentRowAlongOnRelease)
     EXPECT_EQ(form->ZQuery3.RecNo(), 120);
     EXPECT_EQ(steps(sentSince(m)), std::vector<std::string>{"errortext 121"});
     EXPECT_EQ(form->DBMemo2.toPlainText(), "hiba 121");
+}
+
+namespace {
+
+QRect barPart(QScrollBar& bar, QStyle::SubControl part)
+{
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.orientation = bar.orientation();
+    option.minimum = bar.minimum();
+    option.maximum = bar.maximum();
+    option.sliderPosition = option.sliderValue = bar.value();
+    option.pageStep = bar.pageStep();
+    option.singleStep = bar.singleStep();
+    option.upsideDown = bar.invertedAppearance();
+    option.subControls = QStyle::SC_All;
+    return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, part, &bar);
+}
+
+} // namespace
+
+// A long list scrolled by a row moves the scroll bar's handle by less than a pixel: the bar
+// repaints what changed, and what the window shows is always what the bar would draw afresh.
+TEST_F(ListsTest, ScrollBarRepaintsOnlyWhatChanged)
+{
+    sql("INSERT INTO tovra_2007_nav_hiba (kod, hiba) SELECT n, 'hiba ' || n FROM generate_series(1, 5000) n");
+    auto form = makeForm();
+    form->show();
+    form->PageControl1.setCurrentIndex(1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->onTick();
+    QScrollBar& bar = *form->DBGrid2.verticalScrollBar();
+    ASSERT_GT(bar.maximum(), 4000);
+    // A value whose next one leaves the handle in place.
+    int middle = bar.maximum() / 2;
+    const auto handleAt = [&](int value) {
+        bar.setValue(value);
+        return barPart(bar, QStyle::SC_ScrollBarSlider);
+    };
+    while (handleAt(middle) != handleAt(middle + 1))
+        ++middle;
+    bar.setValue(0);
+    QApplication::processEvents();
+
+    const struct {
+        const char* move;
+        int value;
+        QStyle::SubControl painted; // SC_None: nothing, SC_All: the whole bar
+    } cases[] = {
+        {"a row down from the top: only the arrow of the end left", 1, QStyle::SC_ScrollBarSubLine},
+        {"to the middle", middle, QStyle::SC_All},
+        {"a row further, the handle where it was", middle + 1, QStyle::SC_None},
+        {"to the last row", bar.maximum(), QStyle::SC_All},
+        {"a row up from the end", bar.maximum() - 1, QStyle::SC_ScrollBarAddLine},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.move);
+        PaintedRegion painted(bar);
+        bar.setValue(c.value);
+        QApplication::processEvents();
+        if (c.painted == QStyle::SC_None)
+            EXPECT_TRUE(painted.region.isEmpty());
+        else if (c.painted == QStyle::SC_All)
+            EXPECT_EQ(painted.region, QRegion(bar.rect()));
+        else
+            EXPECT_EQ(painted.region, QRegion(barPart(bar, c.painted)));
+        const QRect onScreen(bar.mapTo(form.get(), QPoint()), bar.size());
+        const QImage shown = form->screen()->grabWindow(form->winId(), onScreen.x(), onScreen.y(), onScreen.width(),
+                                                         onScreen.height()).toImage();
+        EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), bar.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
 }
