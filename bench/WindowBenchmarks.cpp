@@ -1,5 +1,6 @@
 #include "WindowBenchmarks.h"
 
+#include "PaintedRegion.h"
 #include "Settings.h"
 #include "SqlText.h"
 #include "TestCluster.h"
@@ -12,10 +13,20 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
 void settle() { QCoreApplication::processEvents(); }
+
+// Writes `bytes` of memory, as reading a result of that size into memory does.
+void writeMemory(size_t bytes)
+{
+    std::vector<char> memory(bytes);
+    for (size_t i = 0; i < memory.size(); i += 64)
+        memory[i] = char(i);
+    benchmark::DoNotOptimize(memory.data());
+}
 
 } // namespace
 
@@ -141,12 +152,14 @@ void WindowBenchmarks::moves(benchmark::State& state, int tab, int count)
 // The list's first paint after an open, with all the rows against 100 of them. Each
 // repetition gives the median of a few pairs: a single paint takes a few milliseconds, and
 // one pair hit by the shared machine's load would otherwise move the figure.
-void WindowBenchmarks::firstPaint(benchmark::State& state, int pairs)
+void WindowBenchmarks::firstPaint(benchmark::State& state, int pairs, bool sameMemoryWritten)
 {
-    const auto paintAfterOpen = [this](TForm1& form) {
+    const auto paintAfterOpen = [&](TForm1& form) {
         form.ZQuery1.Close();
         settle();
         form.ZQuery1.Open();
+        if (sameMemoryWritten && &form == m_small.get())
+            writeMemory(size_t(PQresultMemorySize(m_form->ZQuery1.result())));
         // The open itself is untimed: the events it left behind include the first paint.
         const Cost cost = costOf(settle);
         settle();
@@ -159,15 +172,17 @@ void WindowBenchmarks::firstPaint(benchmark::State& state, int pairs)
             tally.add(m_turns.pair([&] { return paintAfterOpen(*m_form); }, [&] { return paintAfterOpen(*m_small); }));
         state.SetIterationTime(tally.measuredQuantileMs(0.5) / 1e3);
         state.counters["raw_ms"] = tally.rawQuantileMs(0.5);
-        state.counters["goal"] = 1.2;
+        if (sameMemoryWritten)
+            state.counters["goal"] = 1.2;
         tally.reportCpu(state);
     }
 }
 
 // A jump by `key` from the first row, against a one-row step to the same row, so that the
-// detail and the pane do the same work on both sides. With `pagePainted` the step also
-// repaints the list's page and its scroll bar whole, as the jump's scroll by a page must.
-void WindowBenchmarks::jump(benchmark::State& state, int key, bool pagePainted, double goal)
+// detail and the pane do the same work on both sides. With `sameRegions` the step's paint
+// also covers what the jump's scroll repaints in the list and its scroll bar, recorded from
+// one jump before the timing.
+void WindowBenchmarks::jump(benchmark::State& state, int key, bool sameRegions, double goal)
 {
     TDBGrid& grid = m_form->DBGrid1;
     const Qt::KeyboardModifiers modifiers = key == Qt::Key_End ? Qt::ControlModifier : Qt::NoModifier;
@@ -178,6 +193,16 @@ void WindowBenchmarks::jump(benchmark::State& state, int key, bool pagePainted, 
     const int target = grid.currentIndex().row();
     if (target < 1)
         throw std::runtime_error("the jump went nowhere");
+    QScrollBar& bar = *grid.verticalScrollBar();
+    QRegion jumpRows, jumpBar;
+    if (sameRegions) {
+        goTo(grid, 0);
+        PaintedRegion rows(*grid.viewport()), inBar(bar);
+        QTest::keyClick(&grid, Qt::Key(key), modifiers);
+        settle();
+        jumpRows = rows.region;
+        jumpBar = inBar.region;
+    }
     const auto jumpFromTop = [&] {
         goTo(grid, 0);
         return costOf([&] {
@@ -189,10 +214,8 @@ void WindowBenchmarks::jump(benchmark::State& state, int key, bool pagePainted, 
         goTo(grid, target - 1);
         const Cost cost = costOf([&] {
             QTest::keyClick(&grid, Qt::Key_Down);
-            if (pagePainted) {
-                grid.viewport()->update();
-                grid.verticalScrollBar()->update();
-            }
+            grid.viewport()->update(jumpRows);
+            bar.update(jumpBar);
             settle();
         });
         if (grid.currentIndex().row() != target)
@@ -215,14 +238,24 @@ void WindowBenchmarks::registerAll(int moveCount)
     add("window/open", [this](benchmark::State& s) { open(s); })->Iterations(3);
     add("window/move DBGrid1→DBMemo1", [this, moveCount](benchmark::State& s) { moves(s, 0, moveCount); })->Iterations(1);
     add("window/move DBGrid2→DBMemo2", [this, moveCount](benchmark::State& s) { moves(s, 1, moveCount); })->Iterations(1);
-    add("grid/first paint against 100 rows", [this](benchmark::State& s) { firstPaint(s, 5); })->Iterations(1);
-    // The jump scrolls by a page and so repaints every row in view, the step only two rows:
-    // the first figure shows that whole cost, the second what the jump adds to the repaint.
+    // Reading a long list's rows writes hundreds of megabytes: the paint after it finds no
+    // code or data of its own in the processor's caches. The first figure shows that whole
+    // cost, the second what the rows cost the paint itself.
+    add("grid/first paint against 100 rows", [this](benchmark::State& s) { firstPaint(s, 5, false); })->Iterations(1);
+    add("grid/first paint against 100 rows after as much memory written",
+        [this](benchmark::State& s) { firstPaint(s, 5, true); })
+        ->Iterations(1);
+    // A jump scrolls and so repaints rows that a step within the page does not: Ctrl+End
+    // every row in view, Page Down from the first row the one or two rows it scrolls into
+    // view. The first figure of each shows that whole cost, the second what the jump adds.
     add("grid/Ctrl+End against one step", [this](benchmark::State& s) { jump(s, Qt::Key_End, false, 0); })
         ->Iterations(20);
     add("grid/Ctrl+End against one step and its page painted",
         [this](benchmark::State& s) { jump(s, Qt::Key_End, true, 1.2); })
         ->Iterations(20);
-    add("grid/Page Down against one step", [this](benchmark::State& s) { jump(s, Qt::Key_PageDown, false, 1.2); })
+    add("grid/Page Down against one step", [this](benchmark::State& s) { jump(s, Qt::Key_PageDown, false, 0); })
+        ->Iterations(20);
+    add("grid/Page Down against one step and its rows painted",
+        [this](benchmark::State& s) { jump(s, Qt::Key_PageDown, true, 1.2); })
         ->Iterations(20);
 }

@@ -45,9 +45,11 @@ private:
 
     void open(benchmark::State& state);
     void moves(benchmark::State& state, int tab, int count);
-    // The median of `pairs` first paints, against the same in the 100-row window.
-    void firstPaint(benchmark::State& state, int pairs);
-    void jump(benchmark::State& state, int key, bool pagePainted, double goal);
+    // The median of `pairs` first paints, against the same in the 100-row window; with
+    // `sameMemoryWritten` that window's open is followed by writing as many bytes as the long
+    // list's result holds, untimed.
+    void firstPaint(benchmark::State& state, int pairs, bool sameMemoryWritten);
+    void jump(benchmark::State& state, int key, bool sameRegions, double goal);
     // Makes `row` the list's current row, untimed, with everything it triggers done.
     void goTo(TDBGrid& grid, int row);
 
