@@ -187,6 +187,8 @@ void WindowBenchmarks::jump(benchmark::State& state, int key, bool sameRegions, 
     TDBGrid& grid = m_form->DBGrid1;
     const Qt::KeyboardModifiers modifiers = key == Qt::Key_End ? Qt::ControlModifier : Qt::NoModifier;
     grid.setFocus();
+    // Ctrl+End also goes to the last column: each figure starts from the first, whatever ran before.
+    grid.setCurrentIndex(grid.model()->index(0, 0));
     goTo(grid, 0);
     QTest::keyClick(&grid, Qt::Key(key), modifiers);
     settle();
