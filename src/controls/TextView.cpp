@@ -31,6 +31,11 @@ const size_t keptPieces = 512;
 // Characters laid out beyond the last one shown, so that what is shown is shaped as in the
 // whole line (a ligature or a joining form depends on the next characters).
 const int cutSlack = 2;
+// The most pieces of a line that are each laid out whole when shown.
+const qsizetype wholePieces = 4;
+// Kerning sets a line of XML up to about 1% narrower than its characters' advances add up to:
+// a piece is laid out that much further, so that its first layout reaches as far as shown.
+const double kerningAllowance = 0.02;
 
 bool seam(char16_t unit) { return unit == '>' || unit == ' '; }
 
@@ -306,10 +311,12 @@ std::unique_ptr<TextView::Piece> TextView::layOut(qsizetype line, qsizetype inde
         if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
             c = u' ';
     }
-    // A line of one piece is laid out whole, since its width is the scroll range's; a longer
-    // line's width is an estimate anyway, and its pieces are laid out as far as they are shown.
+    // The pieces of a line of a few pieces are laid out whole, so that the scroll range of an
+    // answer's ordinary lines is measured as far as they are shown; a longer line's range is an
+    // estimate anyway, and its pieces are laid out as far as the pane shows them.
     const bool wide = pieceCount(line) > 1;
-    qsizetype length = wide && std::isfinite(reach) ? m_charWidths.charsToFill(text, reach) + cutSlack : text.size();
+    qsizetype length = pieceCount(line) > wholePieces && std::isfinite(reach)
+        ? m_charWidths.charsToFill(text, reach * (1 + kerningAllowance)) + cutSlack : text.size();
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(80);
@@ -332,7 +339,10 @@ std::unique_ptr<TextView::Piece> TextView::layOut(qsizetype line, qsizetype inde
                                              : textLine.cursorToX(int(length) - cutSlack);
         if (piece->reach >= reach)
             break;
-        length = text.size(); // kerned shorter than its characters' advances: laid out whole
+        // Kerned shorter still: as many characters more as the shortfall takes.
+        const qsizetype shown = length - cutSlack;
+        length = shown + std::max<qsizetype>(1, m_charWidths.charsToFill(QStringView(text).mid(shown), reach - piece->reach))
+            + cutSlack;
     }
     piece->offsets.resize(size_t(length) + 1);
     piece->to = piece->from + piece->offsets.back();
