@@ -10,6 +10,7 @@ void CharWidths::setFont(const QFont& font)
 {
     m_metrics = QFontMetricsF(font);
     m_latin.assign(tableEnd, -1);
+    m_kerning.clear();
 }
 
 qsizetype CharWidths::charsToFill(QStringView text, double width)
@@ -32,4 +33,17 @@ qsizetype CharWidths::charsToFill(QStringView text, double width)
         x += advance;
     }
     return text.size();
+}
+
+double CharWidths::kerning(QChar left, QChar right)
+{
+    if (left.isSurrogate() || right.isSurrogate() || left.unicode() < u' ' || right.unicode() < u' ')
+        return 0;
+    const auto [pair, added] = m_kerning.try_emplace(quint32(left.unicode()) << 16 | right.unicode(), 0.0);
+    if (added) {
+        const QChar both[] = {left, right};
+        pair->second = m_metrics.horizontalAdvance(QString(both, 2)) - m_metrics.horizontalAdvance(left)
+            - m_metrics.horizontalAdvance(right);
+    }
+    return pair->second;
 }

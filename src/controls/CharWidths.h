@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QStringView>
+#include <unordered_map>
 #include <vector>
 
 class CharWidths {
@@ -13,8 +14,12 @@ public:
     // How many characters from the start of `text` reach `width` when set side by side;
     // all of them when they fall short.
     qsizetype charsToFill(QStringView text, double width);
+    // How much closer kerning sets `right` after `left` than their advances; 0 for a surrogate
+    // or a control character.
+    double kerning(QChar left, QChar right);
 
 private:
     QFontMetricsF m_metrics{QFont()};
     std::vector<double> m_latin; // U+0000 to U+017F, the letters of Hungarian among them; < 0 until asked
+    std::unordered_map<quint32, double> m_kerning; // by the pair's code units, left one high
 };

@@ -350,8 +350,16 @@ std::unique_ptr<TextView::Piece> TextView::layOut(qsizetype line, qsizetype inde
         std::unique_ptr<Wide>& measured = m_wide[line];
         if (!measured)
             measured = std::make_unique<Wide>();
+        // The next piece starts where a layout of the whole line puts its first character, with
+        // the pair across the seam kerned (of 900 'i', a 64th of a pixel that rounds glyphs apart).
+        double advance = piece->width;
+        if (length == text.size() && !text.isEmpty() && !atLineEnd(piece->to)) {
+            int units = 0;
+            const QString next = m_text.decode(piece->to, m_text.characterEnd(piece->to, units));
+            advance += m_charWidths.kerning(text.back(), next.front());
+        }
         // What is not laid out keeps its estimate.
-        measured->deltas[index] = piece->width - double(piece->to - piece->from) * m_unitWidth;
+        measured->deltas[index] = advance - double(piece->to - piece->from) * m_unitWidth;
     }
     return piece;
 }

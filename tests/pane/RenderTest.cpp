@@ -117,6 +117,7 @@ TEST(RenderTest, LongLinesShowWhatThePlainTextEditShowsToThePanesEdge)
         {"lines of XML, scrolled right", (xml + u'\n').repeated(8), 333, {}},
         {"wide letters", QString(600, u'W') + u'\n' + QString(600, u'm'), 0, {}},
         {"a selection from the start past the edge", xml, 0, {Qt::ShiftModifier | Qt::Key_End}},
+        {"narrow letters, kerned across the seams", QString(900, u'i'), 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
