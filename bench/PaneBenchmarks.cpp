@@ -1,5 +1,6 @@
 #include "PaneBenchmarks.h"
 
+#include "CharWidths.h"
 #include "Failures.h"
 #include "HeapUsage.h"
 #include "InTurns.h"
@@ -11,7 +12,6 @@
 #include <QAbstractItemModel>
 #include <QAccessible>
 #include <QCoreApplication>
-#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -20,7 +20,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -188,25 +187,12 @@ void memory(benchmark::State& state)
     }
 }
 
-// The advances of a font's characters, those up to U+00FF looked up before the timing.
-struct Advances {
-    QFontMetricsF metrics;
-    std::array<double, 256> latin;
-
-    explicit Advances(const QFont& font) : metrics(font)
-    {
-        for (char16_t c = 0; c < latin.size(); ++c)
-            latin[c] = metrics.horizontalAdvance(QChar(c));
-    }
-    double of(QChar c) const { return c.unicode() < latin.size() ? latin[c.unicode()] : metrics.horizontalAdvance(c); }
-};
-
 // Lays out and draws, as one line each, the characters of `answer` that a pane of that size
 // shows: the start of each line that fits, each of its characters that starts within the width.
 // (The font's average width would undercount them: markup's characters are narrower.)
-void layOutShown(const QByteArray& answer, const QFont& font, const Advances& advances, QImage& image)
+void layOutShown(const QByteArray& answer, const QFont& font, CharWidths& widths, QImage& image)
 {
-    const int lines = int(image.height() / advances.metrics.lineSpacing()) + 1;
+    const int lines = int(image.height() / QFontMetricsF(font).lineSpacing()) + 1;
     QPainter painter(&image);
     painter.fillRect(image.rect(), Qt::white);
     qsizetype from = 0;
@@ -216,10 +202,7 @@ void layOutShown(const QByteArray& answer, const QFont& font, const Advances& ad
             end = answer.size();
         // No character is narrower than a pixel.
         QString text = QString::fromUtf8(answer.mid(from, std::min<qsizetype>(end - from, image.width())));
-        qsizetype shown = 0;
-        for (double x = 4; shown < text.size() && x < image.width(); ++shown)
-            x += advances.of(text[shown]);
-        text.truncate(shown);
+        text.truncate(widths.charsToFill(text, image.width() - 4));
         QTextLayout layout(text, font);
         layout.beginLayout();
         QTextLine textLine = layout.createLine();
@@ -256,7 +239,8 @@ void rowMove(benchmark::State& state)
         return;
     }
     QImage image(form.DBMemo1.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    const Advances advances(form.DBMemo1.font());
+    CharWidths widths;
+    widths.setFont(form.DBMemo1.font());
 
     int row = 0;
     // The pane is drawn as the raw side draws: into an image, without the window's flush.
@@ -271,7 +255,7 @@ void rowMove(benchmark::State& state)
         const char* values[] = {kod.c_str()};
         pg::Result result(PQexecPrepared(raw.get(), "detail", 1, values, nullptr, nullptr, 0));
         layOutShown(QByteArray::fromRawData(PQgetvalue(result.get(), 0, 0), PQgetlength(result.get(), 0, 0)),
-                    form.DBMemo1.font(), advances, image);
+                    form.DBMemo1.font(), widths, image);
     };
     Tally tally;
     for (auto _ : state) {

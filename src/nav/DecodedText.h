@@ -20,7 +20,6 @@ struct DecodedLine {
     {
         return indent == other.indent && text == other.text && outcome == other.outcome && title == other.title;
     }
-    bool operator!=(const DecodedLine& other) const { return !(*this == other); }
 
     int indent; // steps of `indentWidth` spaces
     QString text;
