@@ -202,8 +202,11 @@ void TDBGrid::showQueryRow(int row)
         selectionModel()->clearCurrentIndex();
         selectionModel()->clearSelection();
     } else {
-        const int column = qMax(0, currentIndex().column());
-        setCurrentIndex(m_model.index(row, column));
+        const QModelIndex target = m_model.index(row, qMax(0, currentIndex().column()));
+        // A move made in the list comes back here: setting the same cell again would only
+        // select it again.
+        if (target != currentIndex() || !selectionModel()->isSelected(target))
+            setCurrentIndex(target);
     }
     verticalHeader()->viewport()->update();
 }
