@@ -23,6 +23,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -213,7 +214,10 @@ void layOutShown(const QByteArray& answer, const QFont& font, CharWidths& widths
     }
 }
 
-void rowMove(benchmark::State& state)
+// A row move against the baseline. With `listMoveToo` the baseline also moves the list a row,
+// its query following with the pane's reload switched off: what the move does beyond that
+// baseline is the pane's and its query's alone.
+void rowMove(benchmark::State& state, bool listMoveToo)
 {
     Rig& r = rig();
     TForm1 form(r.cluster.settings(), r.seams);
@@ -242,14 +246,22 @@ void rowMove(benchmark::State& state)
     CharWidths widths;
     widths.setFont(form.DBMemo1.font());
 
+    // Each move goes a row down the list, the baseline's list move too, so that every move
+    // scrolls the list alike.
     int row = 0;
+    auto nextRow = [&] { return row = (row + 1) % movedRows; };
     // The pane is drawn as the raw side draws: into an image, without the window's flush.
     QImage shown(image.size(), QImage::Format_ARGB32_Premultiplied);
     auto move = [&] {
-        form.DBGrid1.setCurrentIndex(model->index(row, 0));
+        form.DBGrid1.setCurrentIndex(model->index(listMoveToo ? nextRow() : row, 0));
         form.DBMemo1.viewport()->render(&shown);
     };
     auto rawMove = [&] {
+        if (listMoveToo) {
+            auto reload = std::exchange(form.ZQuery1.AfterScroll, nullptr);
+            form.DBGrid1.setCurrentIndex(model->index(nextRow(), 0));
+            form.ZQuery1.AfterScroll = std::move(reload);
+        }
         pg::Result ping(PQexec(raw.get(), ""));
         const std::string kod = std::to_string(row + 1);
         const char* values[] = {kod.c_str()};
@@ -257,15 +269,17 @@ void rowMove(benchmark::State& state)
         layOutShown(QByteArray::fromRawData(PQgetvalue(result.get(), 0, 0), PQgetlength(result.get(), 0, 0)),
                     form.DBMemo1.font(), widths, image);
     };
+    const double goal = listMoveToo ? 0 : 1.10;
     Tally tally;
     for (auto _ : state) {
-        row = (row + 1) % movedRows;
+        if (!listMoveToo)
+            nextRow();
         const PairedCost cost = turns.pair(move, rawMove);
         state.SetIterationTime(cost.measured.wallMs / 1e3);
         tally.add(cost);
     }
-    tally.reportMeans(state, 1.10);
-    tally.reportQuantiles(state, 1.10);
+    tally.reportMeans(state, goal);
+    tally.reportQuantiles(state, goal);
 }
 
 // A pane that cannot be shown ends its benchmark with the reason instead of the whole run.
@@ -285,7 +299,11 @@ void registerPaneBenchmarks()
         ->Unit(benchmark::kMillisecond)->UseManualTime();
     benchmark::RegisterBenchmark("pane/accessible_read_16MiB_vs_4kB", guardedPane<accessibleRead>)
         ->Unit(benchmark::kMillisecond)->UseManualTime();
-    benchmark::RegisterBenchmark("pane/row_move_4kB_vs_libpq_and_layout", rowMove)
+    benchmark::RegisterBenchmark("pane/row_move_4kB_vs_libpq_and_layout",
+                                 [](benchmark::State& state) { rowMove(state, false); })
+        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1000);
+    benchmark::RegisterBenchmark("pane/row_move_4kB_vs_libpq_layout_and_list_move",
+                                 [](benchmark::State& state) { rowMove(state, true); })
         ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1000);
     benchmark::RegisterBenchmark("pane/memory_16MiB", guardedPane<memory>)->UseManualTime()->Iterations(1);
 }
