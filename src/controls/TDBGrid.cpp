@@ -6,6 +6,7 @@
 #include "QuietScrollBar.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -98,6 +99,12 @@ TDBGrid::TDBGrid(QWidget* parent, ErrorBoxes& boxes)
     setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, this));
     setVerticalHeader(m_indicator);
     setModel(&m_model);
+    // The titles and the indicator column show no selection, yet Qt has each work out what
+    // every change of the cells' selection means for it: they get a selection of their own,
+    // which nothing sets.
+    auto* unselected = new QItemSelectionModel(&m_model, this);
+    horizontalHeader()->setSelectionModel(unselected);
+    verticalHeader()->setSelectionModel(unselected);
 
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
@@ -280,6 +287,12 @@ bool TDBGrid::event(QEvent* event)
         }
     }
     return QTableView::event(event);
+}
+
+bool TDBGrid::edit(const QModelIndex&, EditTrigger, QEvent*)
+{
+    // Nothing is edited here; Qt would set up a cell's look on every move to find that out.
+    return false;
 }
 
 void TDBGrid::keyboardSearch(const QString&)

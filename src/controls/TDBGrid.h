@@ -19,6 +19,7 @@ public:
     TDBGrid(QWidget* parent, ErrorBoxes& boxes);
     ~TDBGrid() override;
 
+    using QTableView::edit; // the public slot stays public beside the override below
     void setDataSource(TDataSource* source);
     QueryTableModel& tableModel() { return m_model; }
 
@@ -39,6 +40,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void keyboardSearch(const QString& search) override;
 
 private:
