@@ -88,8 +88,9 @@ TEST_F(AccessibleTextViewTest, ReadsCharactersWordsAndLinesByOffsetsAsQtsWholeTe
     for (int o : offsets) {
         SCOPED_TRACE(o);
         const auto splitsPair = [&](int at) { return at < count && expected[at].isLowSurrogate(); };
-        if (!splitsPair(o) && !splitsPair(o + 3))
+        if (!splitsPair(o) && !splitsPair(o + 3)) {
             EXPECT_EQ(text->text(o, std::min(o + 3, count)), expected.mid(o, 3));
+        }
         for (auto type : {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::LineBoundary}) {
             SCOPED_TRACE(type);
             for (Side side : {Side::Before, Side::At, Side::After}) {

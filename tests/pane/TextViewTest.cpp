@@ -95,8 +95,9 @@ TEST_F(TextViewTest, EveryShapeOfTextIsShownFromTopToEndAndCopiedExactly)
         key(Qt::Key_End, Qt::ShiftModifier);
         const QString firstTwo = lines.size() > 1 ? lines[0] + u'\n' + lines[1] : lines[0];
         EXPECT_EQ(view.selectedText(), firstTwo) << "a selection by keys";
-        if (!firstTwo.isEmpty())
+        if (!firstTwo.isEmpty()) {
             EXPECT_EQ(copied(), firstTwo);
+        }
     }
 }
 

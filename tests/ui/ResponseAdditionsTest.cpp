@@ -222,9 +222,10 @@ TEST_F(ResponseAdditionsTest, EachLineIsOneLineOfTheViewInTheLookOfItsOutcome)
         const QTextFragment first = row.block.begin().fragment();
         const QTextCharFormat words = (--row.block.end()).fragment().charFormat();
         EXPECT_EQ(first.charFormat().isImageFormat(), row.outcome);
-        if (row.outcome)
+        if (row.outcome) {
             EXPECT_FALSE(decoded.document()->resource(QTextDocument::ImageResource,
                                                       QUrl(first.charFormat().toImageFormat().name())).isNull());
+        }
         EXPECT_EQ(words.fontWeight() == QFont::Bold, row.outcome);
         EXPECT_EQ(words.foreground().color() == warned, row.outcome);
     }
