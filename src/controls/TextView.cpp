@@ -314,8 +314,9 @@ std::unique_ptr<TextView::Piece> TextView::layOut(qsizetype line, qsizetype inde
     // The pieces of a line of a few pieces are laid out whole, so that the scroll range of an
     // answer's ordinary lines is measured as far as they are shown; a longer line's range is an
     // estimate anyway, and its pieces are laid out as far as the pane shows them.
-    const bool wide = pieceCount(line) > 1;
-    qsizetype length = pieceCount(line) > wholePieces && std::isfinite(reach)
+    const qsizetype pieces = pieceCount(line);
+    const bool wide = pieces > 1;
+    qsizetype length = pieces > wholePieces && std::isfinite(reach)
         ? m_charWidths.charsToFill(text, reach * (1 + kerningAllowance)) + cutSlack : text.size();
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
