@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QtGlobal>
+#include <limits>
 
 namespace {
 
@@ -29,23 +30,47 @@ bool isUtf8(const QByteArray& bytes)
     return !decoder.hasError();
 }
 
-// A password is kept only in a file of the user's own that no one else can read or change.
-void requirePrivate(const QString& path)
+// The file says where to connect, and libpq hands that server the password, that of
+// ~/.pgpass too: only the user, or the system's administrator, may have written it. A password
+// kept in it must be the user's own as well, and no one else may read it.
+void requireTrusted(const QString& path, bool holdsPassword)
 {
     const QFileInfo file(path);
+    const platform::FileOwner owner = platform::fileOwner(path);
     QString problem;
-    if (!platform::ownedByCurrentUser(path))
+    if (owner == platform::FileOwner::Other || (holdsPassword && owner != platform::FileOwner::CurrentUser))
         problem = QStringLiteral("a fájl egy másik felhasználóé");
-    else if (file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
+    else if (holdsPassword && (file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
         problem = QStringLiteral("a fájlt mások is olvashatják");
     else if (file.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther))
         problem = QStringLiteral("a fájlt mások is módosíthatják");
     else
         return;
-    throw settingsError(QStringLiteral("A beállítófájlban (%1) jelszó (Password) áll, de %2. A fájl legyen az "
-                                       "öné, és csak ön férjen hozzá (chmod 600), vagy a jelszót a ~/.pgpass "
-                                       "jelszófájlban tartsa")
+    if (holdsPassword)
+        throw settingsError(QStringLiteral("A beállítófájlban (%1) jelszó (Password) áll, de %2. A fájl legyen az "
+                                           "öné, és csak ön férjen hozzá (chmod 600), vagy a jelszót a ~/.pgpass "
+                                           "jelszófájlban tartsa")
+                                .arg(path, problem));
+    throw settingsError(QStringLiteral("A beállítófájl (%1) nem megbízható: %2, pedig ez mondja meg, melyik "
+                                       "kiszolgálóhoz kapcsolódjon a program, és annak a jelszót is átadja (a "
+                                       "~/.pgpass jelszófájlból is). A fájl legyen az öné vagy a rendszergazdáé "
+                                       "(root), és csak a tulajdonosa módosíthassa (chmod go-w)")
                             .arg(path, problem));
+}
+
+// Unacknowledged data held no longer than the ping may wait would end the ping before its
+// own limit, and the log would never say that the ping timed out.
+int userTimeout(const SettingsFile& file, const QString& section)
+{
+    const QString key = QStringLiteral("TcpUserTimeout");
+    const int above = int(defaultPingLimit.count());
+    const int value = file.number(section, key, 0, std::numeric_limits<int>::max());
+    if (value > 0 && value <= above)
+        throw file.invalid(key, QString::number(value),
+                           QStringLiteral("0, vagy %1-nél nagyobb egész szám (ezredmásodperc; a ping %1 ezredmásodpercig "
+                                          "vár)")
+                               .arg(above));
+    return value;
 }
 
 } // namespace
@@ -147,6 +172,10 @@ void ConnectionSettings::applyTo(TZConnection& connection) const
     connection.User = User;
     connection.Password = Password;
     connection.ConnectTimeout = std::chrono::seconds(ConnectTimeout);
+    connection.KeepalivesIdle = KeepalivesIdle;
+    connection.KeepalivesInterval = KeepalivesInterval;
+    connection.KeepalivesCount = KeepalivesCount;
+    connection.TcpUserTimeout = TcpUserTimeout;
 }
 
 ConnectionSettings loadSettings(const SettingsFile& file)
@@ -158,16 +187,24 @@ ConnectionSettings loadSettings(const SettingsFile& file)
         result.Port = file.number(section, QStringLiteral("Port"), 1, 65535);
     if (file.contains(section, QStringLiteral("ConnectTimeout")))
         result.ConnectTimeout = file.number(section, QStringLiteral("ConnectTimeout"), 1, 3600);
+    // The largest values Linux takes for the socket's options.
+    if (file.contains(section, QStringLiteral("KeepalivesIdle")))
+        result.KeepalivesIdle = file.number(section, QStringLiteral("KeepalivesIdle"), 0, 32767);
+    if (file.contains(section, QStringLiteral("KeepalivesInterval")))
+        result.KeepalivesInterval = file.number(section, QStringLiteral("KeepalivesInterval"), 0, 32767);
+    if (file.contains(section, QStringLiteral("KeepalivesCount")))
+        result.KeepalivesCount = file.number(section, QStringLiteral("KeepalivesCount"), 0, 127);
+    if (file.contains(section, QStringLiteral("TcpUserTimeout")))
+        result.TcpUserTimeout = userTimeout(file, section);
     if (file.contains(section, QStringLiteral("Database")))
         result.Database = local8Bit(file.text(section, QStringLiteral("Database")));
     if (file.contains(section, QStringLiteral("User")))
         result.User = local8Bit(file.text(section, QStringLiteral("User")));
 
     const QString password = file.text(section, QStringLiteral("Password"));
-    if (!password.isEmpty()) {
-        requirePrivate(file.path());
-        result.Password = local8Bit(password);
-    }
+    if (file.exists())
+        requireTrusted(file.path(), !password.isEmpty());
+    result.Password = local8Bit(password);
     return result;
 }
 

@@ -33,6 +33,8 @@ public:
     SettingsFile& operator=(const SettingsFile&) = delete;
 
     const QString& path() const { return m_path; }
+    // Whether there was a file to read.
+    bool exists() const { return m_ini != nullptr; }
 
     bool contains(const QString& section, const QString& key) const;
     // The value as written (an unquoted value with commas is one text); raises for a NUL in it.
@@ -59,11 +61,17 @@ struct ConnectionSettings {
     std::string User = "VarholmUser";
     std::string Password; // empty: libpq looks in the user's password file
     int ConnectTimeout = 15; // seconds a connect may wait for the server
+    // A link that dies while a statement waits is found in about 10 + 3 × 3 seconds.
+    int KeepalivesIdle = 10;     // seconds; 0: libpq's own
+    int KeepalivesInterval = 3;  // seconds; 0: libpq's own
+    int KeepalivesCount = 3;     // 0: libpq's own
+    int TcpUserTimeout = 0;      // milliseconds, above the ping's limit; 0: libpq's own
 
     void applyTo(TZConnection& connection) const;
 };
 
-// Section [Connection]; a missing key gives the default. Raises SettingsError for a bad
-// port or connect time-out, or a password in a file that is not the user's own and private.
+// Section [Connection]; a missing key gives the default. Raises SettingsError for a value out
+// of its range, for a file that someone other than the user or the administrator owns or
+// may change, and for a password in a file that is not the user's own and private.
 ConnectionSettings loadSettings(const SettingsFile& file);
 ConnectionSettings loadSettings(const QString& filePath);

@@ -305,9 +305,9 @@ bool appendPrivate(const QString& folder, const QString& fileName, const QByteAr
     return file.open(QIODevice::Append) && file.write(bytes) == bytes.size();
 }
 
-bool ownedByCurrentUser(const QString&)
+FileOwner fileOwner(const QString&)
 {
-    return true; // the permissions of the user's own folders keep others out
+    return FileOwner::CurrentUser; // the permissions of the user's own folders keep others out
 }
 
 #else
@@ -369,10 +369,14 @@ bool appendPrivate(const QString& folder, const QString& fileName, const QByteAr
     return true;
 }
 
-bool ownedByCurrentUser(const QString& path)
+FileOwner fileOwner(const QString& path)
 {
     struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && st.st_uid == ::geteuid();
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return FileOwner::Other;
+    if (st.st_uid == ::geteuid())
+        return FileOwner::CurrentUser;
+    return st.st_uid == 0 ? FileOwner::Administrator : FileOwner::Other;
 }
 
 #endif

@@ -51,7 +51,9 @@ bool needsNoLookup(const std::string& host);
 // symbolic link. Returns false on any failure.
 bool appendPrivate(const QString& folder, const QString& fileName, const QByteArray& bytes);
 
-// Whether the file (a link's target) belongs to the user running the program.
-bool ownedByCurrentUser(const QString& path);
+// Who owns the file (a link's target): the user running the program, the system's
+// administrator (root), or anyone else.
+enum class FileOwner { CurrentUser, Administrator, Other };
+FileOwner fileOwner(const QString& path);
 
 } // namespace platform

@@ -78,7 +78,8 @@ PingOutcome awaitResults(PGconn* conn, int sent, std::chrono::steady_clock::time
     }
 }
 
-// Statements have no time limit of their own: a long first load is legitimate.
+// Statements have no time limit of their own: a long first load is legitimate. A link that
+// dies meanwhile is found by the TCP keepalives, and libpq reports it.
 constexpr auto noDeadline = std::chrono::steady_clock::time_point::max();
 
 std::string connectTimedOut(PGconn* conn)
@@ -164,6 +165,17 @@ TZConnection::Parameters TZConnection::connectionParameters(const HostList& host
                           {"user", User}, {"password", Password}, {"client_encoding", ClientCodepage}};
     if (!hosts.hostaddr.empty())
         parameters.insert(parameters.begin() + 1, {"hostaddr", hosts.hostaddr});
+    const std::pair<const char*, int> link[] = {{"keepalives_idle", KeepalivesIdle},
+                                                {"keepalives_interval", KeepalivesInterval},
+                                                {"keepalives_count", KeepalivesCount},
+                                                {"tcp_user_timeout", TcpUserTimeout}};
+    // Keepalives asked for are switched on, whatever a service file says.
+    if (KeepalivesIdle > 0 || KeepalivesInterval > 0 || KeepalivesCount > 0)
+        parameters.emplace_back("keepalives", "1");
+    for (const auto& [key, value] : link) {
+        if (value > 0)
+            parameters.emplace_back(key, std::to_string(value));
+    }
     return parameters;
 }
 

@@ -44,13 +44,22 @@ public:
     std::string ClientCodepage = platform::displayEncoding();
     // How long a connect may wait for the server before it fails.
     std::chrono::milliseconds ConnectTimeout = std::chrono::seconds(15);
+    // TCP keepalives, which find a link that died while a statement waits on the server:
+    // seconds of silence before the first probe, seconds between probes, and unanswered
+    // probes before the link counts as dead. And the milliseconds unacknowledged data may
+    // wait before the link counts as dead. 0: not written, so libpq's own value (or a
+    // service file's) applies.
+    int KeepalivesIdle = 0;
+    int KeepalivesInterval = 0;
+    int KeepalivesCount = 0;
+    int TcpUserTimeout = 0;
 
     // How host names are looked up (blocking; a thread of its own runs it).
     platform::HostResolver resolver = platform::resolveHost;
 
     using Parameters = std::vector<std::pair<std::string, std::string>>;
-    // The five keys, then client_encoding, and their values, in order. A database that keeps
-    // bytes as given (SQL_ASCII) sends them unconverted.
+    // The five keys, then client_encoding, then the link's keys that are set, and their values,
+    // in order. A database that keeps bytes as given (SQL_ASCII) sends them unconverted.
     Parameters connectionParameters() const;
     // The same with the hosts as looked up: hostaddr follows host when there are addresses.
     Parameters connectionParameters(const HostList& hosts) const;

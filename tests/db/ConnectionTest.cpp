@@ -59,6 +59,34 @@ TEST_F(ConnectionTest, ConnectionStringQuotesEveryValue)
     }
 }
 
+// A key at 0 is left to libpq, so that a service file can set it.
+TEST_F(ConnectionTest, LinkKeysAreWrittenWhenSet)
+{
+    struct Row {
+        const char* name;
+        int idle, interval, count, userTimeout;
+        const char* expected;
+    } rows[] = {
+        {"none set", 0, 0, 0, 0, ""},
+        {"every one set", 10, 3, 3, 25000,
+         " keepalives='1' keepalives_idle='10' keepalives_interval='3' keepalives_count='3' tcp_user_timeout='25000'"},
+        {"one keepalive key set", 0, 0, 5, 0, " keepalives='1' keepalives_count='5'"},
+        {"only the user time-out set", 0, 0, 0, 30000, " tcp_user_timeout='30000'"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TZConnection c;
+        c.HostName = "db.local";
+        c.KeepalivesIdle = row.idle;
+        c.KeepalivesInterval = row.interval;
+        c.KeepalivesCount = row.count;
+        c.TcpUserTimeout = row.userTimeout;
+        EXPECT_EQ(c.connectionString(), std::string("host='db.local' port='5432' dbname='' user='' password=''"
+                                                    " client_encoding='UTF8'")
+                                            + row.expected);
+    }
+}
+
 TEST_F(ConnectionTest, PasswordWithBackslashAndQuoteConnects)
 {
     ASSERT_NE(conn.Password.find('\\'), std::string::npos);

@@ -28,6 +28,10 @@ QString writeSettingsFile(const QTemporaryDir& dir, const ConnectionSettings& s)
         ini.setValue("User", QString::fromStdString(s.User));
         ini.setValue("Password", QString::fromStdString(s.Password));
         ini.setValue("ConnectTimeout", s.ConnectTimeout);
+        ini.setValue("KeepalivesIdle", s.KeepalivesIdle);
+        ini.setValue("KeepalivesInterval", s.KeepalivesInterval);
+        ini.setValue("KeepalivesCount", s.KeepalivesCount);
+        ini.setValue("TcpUserTimeout", s.TcpUserTimeout);
     }
     QFile::setPermissions(path, ownerOnly);
     return path;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 TableLock::TableLock(const TestCluster& cluster, const std::string& table, std::chrono::seconds hold)
+    : m_cluster(cluster), m_table(table)
 {
     pg::Conn session = cluster.superuserSession();
     pg::Result locked(PQexec(session.get(), ("BEGIN; LOCK TABLE " + table + " IN ACCESS EXCLUSIVE MODE").c_str()));
@@ -16,3 +17,21 @@ TableLock::TableLock(const TestCluster& cluster, const std::string& table, std::
 }
 
 TableLock::~TableLock() { m_holder.join(); }
+
+bool TableLock::waitForWaiter(std::chrono::milliseconds limit) const
+{
+    const pg::Conn session = m_cluster.superuserSession();
+    const std::string waiting = "SELECT count(*) FROM pg_locks WHERE NOT granted AND relation = "
+                                + sqlLiteral(m_table) + "::regclass";
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const pg::Result res(PQexec(session.get(), waiting.c_str()));
+        if (PQresultStatus(res.get()) != PGRES_TUPLES_OK)
+            throw std::runtime_error(std::string("TableLock: ") + PQerrorMessage(session.get()));
+        if (std::string(PQgetvalue(res.get(), 0, 0)) != "0")
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}

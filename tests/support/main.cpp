@@ -1,4 +1,5 @@
 // The entry of every test binary: a QApplication for the widgets, then GoogleTest.
+#include "OwnNetwork.h"
 #include "TestCluster.h"
 
 #include <QApplication>
@@ -26,6 +27,9 @@ public:
 
 int main(int argc, char** argv)
 {
+#ifdef VEROLITA_OWN_NETWORK
+    enterOwnNetwork(); // before any thread: the cluster and the program under test live in it
+#endif
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Root under CI has no session folder; Qt would warn about it in every test binary.

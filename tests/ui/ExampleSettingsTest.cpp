@@ -16,6 +16,10 @@ TEST(ExampleSettings, ReadAsItIsItGivesEveryDefault)
     EXPECT_EQ(connection.User, connectionDefaults.User);
     EXPECT_EQ(connection.Password, connectionDefaults.Password);
     EXPECT_EQ(connection.ConnectTimeout, connectionDefaults.ConnectTimeout);
+    EXPECT_EQ(connection.KeepalivesIdle, connectionDefaults.KeepalivesIdle);
+    EXPECT_EQ(connection.KeepalivesInterval, connectionDefaults.KeepalivesInterval);
+    EXPECT_EQ(connection.KeepalivesCount, connectionDefaults.KeepalivesCount);
+    EXPECT_EQ(connection.TcpUserTimeout, connectionDefaults.TcpUserTimeout);
 
     const ViewSettings view = loadViewSettings(file);
     const ViewSettings viewDefaults;

@@ -106,6 +106,10 @@ TEST(SettingsFile, MissingFileGivesTheDefaults)
     EXPECT_EQ(s.User, "VarholmUser");
     EXPECT_EQ(s.Password, "");
     EXPECT_EQ(s.ConnectTimeout, 15);
+    EXPECT_EQ(s.KeepalivesIdle, 10);
+    EXPECT_EQ(s.KeepalivesInterval, 3);
+    EXPECT_EQ(s.KeepalivesCount, 3);
+    EXPECT_EQ(s.TcpUserTimeout, 0);
 }
 
 TEST(SettingsFile, ValuesAreReadWithQSettingsEscapes)
@@ -113,7 +117,9 @@ TEST(SettingsFile, ValuesAreReadWithQSettingsEscapes)
     const QTemporaryDir dir;
     const QString path = writeSettingsFile(dir,
                                    "[Connection]\nHostName=db.example\nPort=15432\nDatabase=\"Adatok, 2024\"\n"
-                                   "User=Szab\\xf3\nPassword=\"pa\\\\ss'wo;rd\"\nConnectTimeout=3\n",
+                                   "User=Szab\\xf3\nPassword=\"pa\\\\ss'wo;rd\"\nConnectTimeout=3\n"
+                                   "KeepalivesIdle=0\nKeepalivesInterval=32767\nKeepalivesCount=127\n"
+                                   "TcpUserTimeout=20001\n",
                                    ownerOnly);
     const ConnectionSettings s = loadSettings(path);
     EXPECT_EQ(s.HostName, "db.example");
@@ -122,6 +128,10 @@ TEST(SettingsFile, ValuesAreReadWithQSettingsEscapes)
     EXPECT_EQ(s.User, "Szab\xc3\xb3");
     EXPECT_EQ(s.Password, "pa\\ss'wo;rd");
     EXPECT_EQ(s.ConnectTimeout, 3);
+    EXPECT_EQ(s.KeepalivesIdle, 0);
+    EXPECT_EQ(s.KeepalivesInterval, 32767);
+    EXPECT_EQ(s.KeepalivesCount, 127);
+    EXPECT_EQ(s.TcpUserTimeout, 20001);
 }
 
 TEST(SettingsFile, InvalidSettingsFailTheStartWithAClearMessage)
@@ -139,6 +149,18 @@ TEST(SettingsFile, InvalidSettingsFailTheStartWithAClearMessage)
          "ConnectTimeout=\"0\""},
         {"connect time-out not whole seconds", "[Connection]\nConnectTimeout=1.5\n", ownerOnly,
          "ConnectTimeout=\"1.5\""},
+        {"keepalive idle time below zero", "[Connection]\nKeepalivesIdle=-1\n", ownerOnly, "KeepalivesIdle=\"-1\""},
+        {"keepalive interval beyond what the system takes", "[Connection]\nKeepalivesInterval=32768\n", ownerOnly,
+         "KeepalivesInterval=\"32768\""},
+        {"keepalive count beyond what the system takes", "[Connection]\nKeepalivesCount=128\n", ownerOnly,
+         "KeepalivesCount=\"128\""},
+        {"user time-out that would end the ping before its own limit", "[Connection]\nTcpUserTimeout=20000\n",
+         ownerOnly, "TcpUserTimeout=\"20000\"; 0, vagy 20000-nél nagyobb egész szám"},
+        {"user time-out not a number", "[Connection]\nTcpUserTimeout=30s\n", ownerOnly, "TcpUserTimeout=\"30s\""},
+        {"file without a password that the group may change", "[Connection]\nHostName=db.example\n",
+         ownerOnly | QFileDevice::WriteGroup, "nem megbízható: a fájlt mások is módosíthatják"},
+        {"file without a password that anyone may change", "[View]\nExtras=true\n",
+         worldReadable | QFileDevice::WriteOther, "nem megbízható: a fájlt mások is módosíthatják"},
         {"password in a file others may read", "[Connection]\nPassword=Titok123\n", worldReadable,
          "jelszó (Password) áll, de a fájlt mások is olvashatják"},
         {"password in a file the group may change", "[Connection]\nPassword=Titok123\n",
@@ -160,15 +182,36 @@ TEST(SettingsFile, InvalidSettingsFailTheStartWithAClearMessage)
     }
 }
 
-TEST(SettingsFile, PasswordInAFileOfAnotherUserIsRefused)
+TEST(SettingsFile, AFileOfAnotherUserIsRefused)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "only root can give a file to another user";
+    struct Row {
+        const char* name;
+        QByteArray text;
+        const char* message;
+    } rows[] = {
+        {"with a password", "[Connection]\nPassword=Titok123\n", "jelszó (Password) áll, de a fájl egy másik felhasználóé"},
+        {"without a password: libpq would hand its server the password of ~/.pgpass", "[Connection]\nHostName=db\n",
+         "nem megbízható: a fájl egy másik felhasználóé"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir dir;
+        const QString path = writeSettingsFile(dir, row.text);
+        ASSERT_EQ(chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        const std::string message = thrownText<SettingsError>([&] { loadSettings(path); });
+        EXPECT_NE(message.find(row.message), std::string::npos) << message;
+        EXPECT_NE(message.find(path.toStdString()), std::string::npos) << message;
+    }
+}
+
+// Without a password in it, the file may be read by others (as ~/.config's files are by default).
+TEST(SettingsFile, AFileOthersMayReadButNotChangeIsAcceptedWithoutAPassword)
+{
     const QTemporaryDir dir;
-    const QString path = writeSettingsFile(dir, "[Connection]\nPassword=Titok123\n");
-    ASSERT_EQ(chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
-    const std::string message = thrownText<SettingsError>([&] { loadSettings(path); });
-    EXPECT_NE(message.find("jelszó (Password) áll, de a fájl egy másik felhasználóé"), std::string::npos) << message;
+    EXPECT_EQ(loadSettings(writeSettingsFile(dir, "[Connection]\nHostName=db.example\n", worldReadable)).HostName,
+              "db.example");
 }
 
 TEST(SettingsFile, FilesThatCannotBeReadAsSettingsNameTheFile)
