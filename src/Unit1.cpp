@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "AnsweringWait.h"
 #include "Metrics.h"
 #include "Settings.h"
 
@@ -97,6 +98,9 @@ void TForm1::onTick()
     if (m_inTick)
         return;
     const QScopedValueRollback<bool> inTick(m_inTick, true);
+    // While the server stays silent, each tick's connect waits out its whole time-out: the
+    // window answers meanwhile.
+    const QScopedValueRollback<platform::SocketWait> answering(ZConnection1.connectWait, waitAnswering);
     reportErrors(m_seams.boxes, [this] { Timer1Timer(); });
 }
 

@@ -75,7 +75,8 @@ public:
     std::unique_ptr<ListTools> listTools1;
     std::unique_ptr<ListTools> listTools2;
 
-    // The tick's edge: skipped while a box of an earlier tick is still open.
+    // The tick's edge: skipped while a box of an earlier tick is still open, or while an
+    // earlier tick's connect waits for the server with the window answering.
     void onTick();
 
     void FormCreate();

@@ -28,7 +28,7 @@ std::string joined(const std::vector<std::string>& parts)
 } // namespace
 
 HostList lookUpHosts(const std::string& hosts, int port, std::chrono::steady_clock::time_point deadline,
-                     const platform::HostResolver& resolve)
+                     const platform::HostResolver& resolve, const platform::SocketWait& wait)
 {
     HostList list;
     // libpq refuses such a port before it looks anything up.
@@ -48,7 +48,7 @@ HostList lookUpHosts(const std::string& hosts, int port, std::chrono::steady_clo
             continue;
         }
         platform::HostAddresses found;
-        switch (platform::lookUpHost(resolve, entry, deadline, found)) {
+        switch (platform::lookUpHost(resolve, entry, deadline, found, wait)) {
         case platform::Wait::Stopped:
             throw StopRequested();
         case platform::Wait::TimedOut:

@@ -22,7 +22,7 @@ struct HostList {
 // Looks up each name in `hosts`; the folders of Unix-domain sockets, numeric addresses and an
 // empty entry stay for libpq. Raises StopRequested when the program is asked to stop meanwhile.
 HostList lookUpHosts(const std::string& hosts, int port, std::chrono::steady_clock::time_point deadline,
-                     const platform::HostResolver& resolve);
+                     const platform::HostResolver& resolve, const platform::SocketWait& wait = platform::waitSocket);
 
 // libpq names a host by the address that it was given; this names it as libpq does when it
 // looks the name up itself: "connection to server at "name" (address), port ...".

@@ -107,7 +107,7 @@ struct PendingLookup {
         }
         finished.notify_one();
     }
-    Wait wait(steady_clock::time_point deadline)
+    Wait wait(steady_clock::time_point deadline, const SocketWait&)
     {
         std::unique_lock<std::mutex> lock(mutex);
         return finished.wait_until(lock, deadline, [this] { return done; }) ? Wait::Ready : Wait::TimedOut;
@@ -232,7 +232,7 @@ struct PendingLookup {
         const char byte = 1;
         [[maybe_unused]] const ssize_t written = ::write(done[1], &byte, 1);
     }
-    Wait wait(steady_clock::time_point deadline) { return waitFor(done[0], POLLIN, deadline); }
+    Wait wait(steady_clock::time_point deadline, const SocketWait& waitRead) { return waitRead(done[0], false, deadline); }
 
     std::mutex mutex;
     int done[2] = {-1, -1};
@@ -265,18 +265,18 @@ HostAddresses resolveHost(const std::string& name)
 }
 
 Wait lookUpHost(const HostResolver& resolve, const std::string& name, steady_clock::time_point deadline,
-                HostAddresses& found)
+                HostAddresses& found, const SocketWait& wait)
 {
     auto pending = std::make_shared<PendingLookup>();
     if (!pending->open())
         return Wait::Failed;
     std::thread([pending, resolve, name] { pending->finish(resolve(name)); }).detach();
-    const Wait wait = pending->wait(deadline);
-    if (wait == Wait::Ready) {
+    const Wait outcome = pending->wait(deadline, wait);
+    if (outcome == Wait::Ready) {
         const std::lock_guard<std::mutex> lock(pending->mutex);
         found = std::move(pending->found);
     }
-    return wait;
+    return outcome;
 }
 
 bool needsNoLookup(const std::string& host)

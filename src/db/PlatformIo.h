@@ -25,6 +25,8 @@ const char* displayEncoding();
 
 // Waits until the socket can be read (or written), or until the deadline.
 Wait waitSocket(int socket, bool forWrite, std::chrono::steady_clock::time_point deadline);
+// A wait like waitSocket; the window's may keep the window answering meanwhile.
+using SocketWait = std::function<Wait(int socket, bool forWrite, std::chrono::steady_clock::time_point deadline)>;
 // Waits until the deadline: TimedOut, or Stopped.
 Wait waitUntil(std::chrono::steady_clock::time_point deadline);
 
@@ -37,10 +39,12 @@ struct HostAddresses {
 // Looks a name up as libpq does, blocking for as long as the resolver takes.
 HostAddresses resolveHost(const std::string& name);
 using HostResolver = std::function<HostAddresses(const std::string& name)>;
-// Runs `resolve` on a thread of its own and waits for it until the deadline or a stop
-// request. A lookup given up on finishes by itself. Ready: `found` holds its answer.
+// Runs `resolve` on a thread of its own and waits for it with `wait` (on Unix; Windows waits
+// as waitSocket does) until the deadline or a stop request. A lookup given up on finishes by
+// itself. Ready: `found` holds its answer.
 Wait lookUpHost(const HostResolver& resolve, const std::string& name,
-                std::chrono::steady_clock::time_point deadline, HostAddresses& found);
+                std::chrono::steady_clock::time_point deadline, HostAddresses& found,
+                const SocketWait& wait = waitSocket);
 // Whether libpq takes `host` as it stands, without asking a resolver: a numeric address or
 // the folder of a Unix-domain socket.
 bool needsNoLookup(const std::string& host);

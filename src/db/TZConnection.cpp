@@ -39,9 +39,10 @@ std::string sqlStateOf(const PGresult* res)
 }
 
 // Healthy when the session's socket gets ready before the deadline; a stop request raises.
-PingOutcome awaitSocket(PGconn* conn, bool forWrite, std::chrono::steady_clock::time_point deadline)
+PingOutcome awaitSocket(PGconn* conn, bool forWrite, std::chrono::steady_clock::time_point deadline,
+                        const platform::SocketWait& wait = platform::waitSocket)
 {
-    switch (platform::waitSocket(PQsocket(conn), forWrite, deadline)) {
+    switch (wait(PQsocket(conn), forWrite, deadline)) {
     case platform::Wait::Ready:
         return PingOutcome::Healthy;
     case platform::Wait::TimedOut:
@@ -58,14 +59,15 @@ PingOutcome awaitSocket(PGconn* conn, bool forWrite, std::chrono::steady_clock::
 // on the socket and the stop pipe together, so that neither a link that silently died nor a
 // long statement holds the program beyond the deadline or a stop request. Healthy: all
 // results came, and `last` holds the last of them, the one PQexec would return.
-PingOutcome awaitResults(PGconn* conn, int sent, std::chrono::steady_clock::time_point deadline, pg::Result& last)
+PingOutcome awaitResults(PGconn* conn, int sent, std::chrono::steady_clock::time_point deadline, pg::Result& last,
+                         const platform::SocketWait& wait = platform::waitSocket)
 {
     if (!sent)
         return PingOutcome::Failed;
     for (;;) {
         while (PQisBusy(conn)) {
-            if (PingOutcome wait = awaitSocket(conn, false, deadline); wait != PingOutcome::Healthy)
-                return wait;
+            if (PingOutcome ready = awaitSocket(conn, false, deadline, wait); ready != PingOutcome::Healthy)
+                return ready;
             if (!PQconsumeInput(conn)) {
                 last.reset(); // PQexec, too, gives the lost link's error then
                 return PingOutcome::Failed;
@@ -98,14 +100,14 @@ SqlError connectFailed(const std::string& message)
 // Without blocking, so that a server that never answers, or a stop request, cannot hold the
 // program beyond `deadline`.
 pg::Conn startSession(const std::string& conninfo, const HostList& hosts,
-                      std::chrono::steady_clock::time_point deadline)
+                      std::chrono::steady_clock::time_point deadline, const platform::SocketWait& wait)
 {
     pg::Conn handle(PQconnectStart(conninfo.c_str()));
     if (!handle)
         throw sqlError("out of memory");
     PostgresPollingStatusType poll = PGRES_POLLING_WRITING;
     while (poll != PGRES_POLLING_OK && poll != PGRES_POLLING_FAILED && PQstatus(handle.get()) != CONNECTION_BAD) {
-        if (awaitSocket(handle.get(), poll == PGRES_POLLING_WRITING, deadline) == PingOutcome::TimedOut)
+        if (awaitSocket(handle.get(), poll == PGRES_POLLING_WRITING, deadline, wait) == PingOutcome::TimedOut)
             throw sqlError(connectTimedOut(handle.get()));
         poll = PQconnectPoll(handle.get());
     }
@@ -198,11 +200,11 @@ void TZConnection::Connect(std::chrono::milliseconds limit)
     if (m_session)
         return;
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    const HostList hosts = lookUpHosts(HostName, Port, deadline, resolver);
+    const HostList hosts = lookUpHosts(HostName, Port, deadline, resolver, connectWait);
     if (hosts.timedOut || hosts.noneLeft)
         throw connectFailed(hosts.failures);
     auto parameters = connectionParameters(hosts);
-    pg::Conn handle = startSession(conninfo(parameters), hosts, deadline);
+    pg::Conn handle = startSession(conninfo(parameters), hosts, deadline, connectWait);
     // A database without an encoding of its own (SQL_ASCII) has its text checked against the
     // encoding asked for, and one byte that is not valid there would fail a whole list. Such a
     // database is read as it stores its bytes.
@@ -213,7 +215,7 @@ void TZConnection::Connect(std::chrono::milliseconds limit)
             if (key == "client_encoding")
                 value = "SQL_ASCII";
         }
-        handle = startSession(conninfo(parameters), hosts, deadline);
+        handle = startSession(conninfo(parameters), hosts, deadline, connectWait);
     }
     PQsetNoticeProcessor(handle.get(), dropNotice, nullptr);
 
@@ -227,7 +229,7 @@ void TZConnection::Connect(std::chrono::milliseconds limit)
     PGconn* conn = session->handle.get();
     pg::Result res;
     if (awaitResults(conn, PQsendQuery(conn, "select setting from pg_settings where name = 'bytea_output'"),
-                     deadline, res)
+                     deadline, res, connectWait)
         == PingOutcome::TimedOut)
         throw sqlError(connectTimedOut(conn));
     if (check(conn, res.get()) && PQntuples(res.get()) > 0)

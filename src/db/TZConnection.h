@@ -56,6 +56,8 @@ public:
 
     // How host names are looked up (blocking; a thread of its own runs it).
     platform::HostResolver resolver = platform::resolveHost;
+    // How a connect waits for the server and for a host name's lookup.
+    platform::SocketWait connectWait = platform::waitSocket;
 
     using Parameters = std::vector<std::pair<std::string, std::string>>;
     // The five keys, then client_encoding, then the link's keys that are set, and their values,

@@ -55,8 +55,14 @@ ListTools::ListTools(TTabSheet& page, TDBGrid& grid, TZQuery& query, ErrorBoxes&
     connect(&model, &QueryTableModel::rowsArranged, this, [this] { showCounts(); });
 
     if (m_setup.refreshSeconds > 0) {
+        // Counted from the end of the last reload: a list slower to load than the interval still
+        // leaves the window the whole interval between reloads.
+        m_refreshTimer.setSingleShot(true);
         m_refreshTimer.setInterval(m_setup.refreshSeconds * 1000);
-        connect(&m_refreshTimer, &QTimer::timeout, this, [this] { autoRefresh(); });
+        connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
+            autoRefresh();
+            m_refreshTimer.start();
+        });
         m_refreshTimer.start();
     }
     if (!m_setup.extras) {
@@ -185,6 +191,8 @@ void ListTools::refresh()
         // The open made the query's first row current; the list's first row may be another.
         m_query.MoveTo(row >= 0 ? row : view.queryRow(0));
     });
+    if (m_refreshTimer.isActive())
+        m_refreshTimer.start(); // F5's reload, too, starts the interval afresh
 }
 
 void ListTools::autoRefresh()

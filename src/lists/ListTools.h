@@ -26,7 +26,7 @@ QString askSavePathInDialog(QWidget* parent, const QString& suggested);
 
 struct ListToolsSetup {
     bool extras = false;     // keys, find bar, context menu
-    int refreshSeconds = 0;  // reloads itself this often; 0: never
+    int refreshSeconds = 0;  // reloads itself this long after its last reload ended; 0: never
     FilterFields filterFields;
     QString csvName;         // the file name suggested for an export
     std::function<void()> reopen;                      // the list's normal open, after a close

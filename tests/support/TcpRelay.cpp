@@ -167,12 +167,13 @@ void TcpRelay::loop()
     }
 }
 
-SilentServer::SilentServer()
+SilentServer::SilentServer(int port)
 {
     m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr = loopback(0);
+    sockaddr_in addr = loopback(port);
     socklen_t len = sizeof addr;
-    if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
+    const int reuse = 1; // the port's last connections may linger in TIME_WAIT
+    if (m_listen < 0 || setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
         || listen(m_listen, 64) != 0 || getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
         if (m_listen >= 0)
             close(m_listen);

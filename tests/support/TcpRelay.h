@@ -51,7 +51,8 @@ private:
 // as behind a firewall that swallows packets.
 class SilentServer {
 public:
-    SilentServer();
+    // On a free port, or on `port` (a server's that just stopped, say).
+    explicit SilentServer(int port = 0);
     ~SilentServer();
     SilentServer(const SilentServer&) = delete;
     SilentServer& operator=(const SilentServer&) = delete;

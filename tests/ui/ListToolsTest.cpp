@@ -3,6 +3,7 @@
 #include "UiTest.h"
 
 #include "FindBar.h"
+#include "TableLock.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -424,6 +425,36 @@ TEST_F(ListToolsTest, RefreshSecondsReloadsTheSubmissionsButNotWhileABoxIsOpen)
     sql("ALTER TABLE elveszett RENAME TO tovra_2007_nav_szamla_kuldes");
     EXPECT_EQ(seams.boxes.errors.size(), 1);
     EXPECT_EQ(skipped, 1);
+}
+
+// A list slower to load than the interval (held here by a lock) still leaves the window the
+// whole interval before the next reload begins.
+TEST_F(ListToolsTest, RefreshSecondsCountFromTheEndOfTheLastReload)
+{
+    using namespace std::chrono_literals;
+    using std::chrono::steady_clock;
+    ViewSettings view;
+    view.RefreshSeconds = 1;
+    auto form = loadedForm(view);
+    // A reload closes the list, then opens it again.
+    std::vector<steady_clock::time_point> began;
+    std::vector<steady_clock::time_point> ended;
+    const QMetaObject::Connection resets =
+        QObject::connect(&form->DBGrid1.tableModel(), &QAbstractItemModel::modelReset, [&] {
+            (form->ZQuery1.Active() ? ended : began).push_back(steady_clock::now());
+        });
+    auto ms = [](steady_clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    {
+        const TableLock lock(cluster(), "tovra_2007_nav_szamla_kuldes", 3s);
+        QTest::qWait(5000);
+    }
+    QObject::disconnect(resets);
+    ASSERT_GE(began.size(), 2u);
+    ASSERT_GE(ended.size(), 1u);
+    EXPECT_GT(ms(ended[0] - began[0]), 1500) << "the first reload was not held longer than the interval";
+    for (size_t i = 0; i + 1 < began.size() && i < ended.size(); ++i)
+        EXPECT_GE(ms(began[i + 1] - ended[i]), 900) << "before reload " << i + 2;
+    EXPECT_TRUE(seams.boxes.errors.isEmpty()) << seams.boxes.errors.join('\n').toStdString();
 }
 
 TEST_F(ListToolsTest, DefaultWindowHasNoneOfTheseKeysOrMenus)
