@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "AnsweringWait.h"
+#include "ColumnWords.h"
 #include "Metrics.h"
 #include "Settings.h"
 
@@ -38,6 +39,10 @@ TForm1::TForm1(const ConnectionSettings& settings, AppSeams& seams, const ViewSe
     ZQuery3.AfterScroll = [this](TZQuery& dataSet) { ZQuery3AfterScroll(dataSet); };
     responseAdditions = nav::ResponseAdditions::forSettings({TabSheet1, DBGrid1, Splitter1, DBMemo1, ZQuery1, ZQuery2},
                                                             m_view, m_seams.clock);
+    if (m_view.Extras && !m_view.DatabaseNames) {
+        useColumnWords(ZQuery1);
+        useColumnWords(ZQuery3);
+    }
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, [this] { onTick(); });
     addListTools();

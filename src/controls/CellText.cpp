@@ -58,7 +58,10 @@ QString cellText(const TField& field, int row, const DisplayFormats& formats)
         return QString::number(field.integerAt(row));
     case FieldKind::String: {
         const std::string_view text = field.textAt(row);
-        return oneLine(bytesText(QByteArrayView(text.data(), qsizetype(text.size()))));
+        QString shown = oneLine(bytesText(QByteArrayView(text.data(), qsizetype(text.size()))));
+        if (const TField::ValueWords words = field.valueWords())
+            return words(shown);
+        return shown;
     }
     case FieldKind::Date:
         return field.dateAt(row).toString(formats.shortDate);

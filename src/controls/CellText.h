@@ -15,5 +15,6 @@ struct DisplayFormats {
 };
 
 // Empty for NULL; integers in plain digits; a date-time at midnight shows its date alone; a
-// date beyond the calendar (infinity, a year above 9999) as the server wrote it.
+// date beyond the calendar (infinity, a year above 9999) as the server wrote it; a string
+// field with value words shows the word of its value.
 QString cellText(const TField& field, int row, const DisplayFormats& formats);

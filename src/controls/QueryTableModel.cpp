@@ -167,7 +167,7 @@ QVariant QueryTableModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || !isOpen() || section >= int(m_query->Fields().size()))
         return {};
     if (role == Qt::DisplayRole)
-        return QString::fromLocal8Bit(m_query->Fields()[size_t(section)]->FieldName().c_str());
+        return m_query->Fields()[size_t(section)]->DisplayLabel();
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     return {};

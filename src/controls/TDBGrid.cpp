@@ -196,7 +196,7 @@ void TDBGrid::layOutColumns()
     for (size_t i = 0; i < fields.size(); ++i) {
         const TField& field = *fields[i];
         const int data = field.DisplayWidth() * cell.horizontalAdvance(u'0') + padding;
-        const int name = title.horizontalAdvance(QString::fromLocal8Bit(field.FieldName().c_str())) + padding;
+        const int name = title.horizontalAdvance(field.DisplayLabel()) + padding;
         setColumnWidth(int(i), qMax(data, name));
     }
 }

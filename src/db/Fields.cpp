@@ -140,6 +140,11 @@ TField::~TField() { m_query.removeField(this); }
 
 std::string TField::Name() const { return m_query.Name() + m_fieldName; }
 
+QString TField::DisplayLabel() const
+{
+    return m_displayLabel.isEmpty() ? QString::fromLocal8Bit(m_fieldName.c_str()) : m_displayLabel;
+}
+
 int TField::DisplayWidth() const
 {
     if (m_props.DisplayWidth > 0)

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QString>
 #include <QTime>
 #include <string>
 #include <string_view>
@@ -47,6 +48,14 @@ public:
     bool Required() const { return m_props.Required; }
     bool ReadOnly() const { return m_props.ReadOnly; }
 
+    // The column's title in lists, copies and exports: the field name unless one is set.
+    QString DisplayLabel() const;
+    void setDisplayLabel(const QString& label) { m_displayLabel = label; }
+    // The words shown for a string field's stored values; none: the values as stored.
+    using ValueWords = QString (*)(QStringView stored);
+    ValueWords valueWords() const { return m_valueWords; }
+    void setValueWords(ValueWords words) { m_valueWords = words; }
+
     // Values in the current row of the query.
     bool IsNull() const;
     int AsInteger() const; // 0 for NULL
@@ -84,6 +93,8 @@ private:
     std::string m_fieldName;
     FieldKind m_kind;
     FieldProps m_props;
+    QString m_displayLabel;
+    ValueWords m_valueWords = nullptr;
     int m_column = -1;
     ColumnKind m_columnKind = ColumnKind::String;
     const PGresult* m_result = nullptr;

@@ -1,5 +1,6 @@
 #include "CsvExport.h"
 
+#include "CellText.h"
 #include "Fields.h"
 #include "RowView.h"
 #include "TZQuery.h"
@@ -139,7 +140,10 @@ public:
             return;
         }
         case FieldKind::String:
-            appendText(out, field.textAt(row));
+            if (const TField::ValueWords words = field.valueWords())
+                appendWords(out, cellText(field, row, {}));
+            else
+                appendText(out, field.textAt(row));
             return;
         case FieldKind::Date:
         case FieldKind::Time:
@@ -170,6 +174,12 @@ public:
         appendField(out, std::string_view(utf8.constData(), size_t(utf8.size())));
     }
 
+    void appendWords(std::string& out, const QString& words)
+    {
+        const QByteArray utf8 = words.toUtf8();
+        appendField(out, std::string_view(utf8.constData(), size_t(utf8.size())));
+    }
+
 private:
     bool m_utf8;
 };
@@ -187,7 +197,7 @@ CsvResult writeCsv(QIODevice& out, const TZQuery& query, const RowView& view, co
     for (size_t i = 0; i < columns.size(); ++i) {
         if (i > 0)
             buffer += ';';
-        writer.appendText(buffer, fields[size_t(columns[i])]->FieldName());
+        writer.appendWords(buffer, fields[size_t(columns[i])]->DisplayLabel());
     }
     buffer += "\r\n";
     auto flush = [&] {

@@ -33,7 +33,7 @@ QString visibleRowsText(const TZQuery& query, const RowView& view, const std::ve
     for (size_t i = 0; i < columns.size(); ++i) {
         if (i > 0)
             text += u'\t';
-        text += QString::fromLocal8Bit(query.Fields()[size_t(columns[i])]->FieldName().c_str());
+        text += query.Fields()[size_t(columns[i])]->DisplayLabel();
     }
     text += u'\n';
     for (int row = 0, n = view.rowCount(); row < n; ++row) {

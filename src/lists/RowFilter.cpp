@@ -116,6 +116,11 @@ void RowFilter::appendCell(const TField& field, int row)
     }
     case FieldKind::String:
         m_fold.append(m_rowText, field.textAt(row));
+        // A value shown as a word is found by the word and by the value stored.
+        if (field.valueWords()) {
+            m_rowText.push_back('\x1f');
+            m_rowText += m_fold.fold(cellText(field, row, m_formats));
+        }
         return;
     case FieldKind::Date:
         m_rowText += dateText(field.dateAt(row));

@@ -23,6 +23,7 @@ const FlagKey flagKeys[] = {
     {"Extras", &ViewSettings::Extras},
     {"DecodedResponse", &ViewSettings::DecodedResponse},
     {"StatusMarks", &ViewSettings::StatusMarks},
+    {"DatabaseNames", &ViewSettings::DatabaseNames},
 };
 
 const CountKey countKeys[] = {
@@ -55,11 +56,14 @@ ViewSettings loadViewSettings(const SettingsFile& file)
         if (!value)
             throw file.invalid(name, text, QStringLiteral("true vagy false"));
         result.*key.field = *value;
+        result.given << name;
     }
     for (const CountKey& key : countKeys) {
         const QString name = QLatin1String(key.name);
-        if (file.contains(section, name))
-            result.*key.field = file.number(section, name, key.min, key.max);
+        if (!file.contains(section, name))
+            continue;
+        result.*key.field = file.number(section, name, key.min, key.max);
+        result.given << name;
     }
     return result;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The defaults give the basic window exactly; each key turns an addition on or sets its start state.
 struct ViewSettings {
@@ -10,6 +11,10 @@ struct ViewSettings {
     bool StatusMarks = false;     // outcome marks in the submissions list
     int PendingMinutes = 15;      // a pending submission older than this is marked
     int RefreshSeconds = 0;       // tab 1 reloads itself every N seconds; 0: never
+    bool DatabaseNames = false;   // with extras: the database's column names and stored codes, not words
+
+    // The keys the file gave: these win over what the window remembers from its last run.
+    QStringList given;
 };
 
 class SettingsFile;

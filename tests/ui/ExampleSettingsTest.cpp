@@ -28,6 +28,7 @@ TEST(ExampleSettings, ReadAsItIsItGivesEveryDefault)
     EXPECT_EQ(view.StatusMarks, viewDefaults.StatusMarks);
     EXPECT_EQ(view.PendingMinutes, viewDefaults.PendingMinutes);
     EXPECT_EQ(view.RefreshSeconds, viewDefaults.RefreshSeconds);
+    EXPECT_EQ(view.DatabaseNames, viewDefaults.DatabaseNames);
 
     EXPECT_EQ(file.unknownKeys().join(u' ').toStdString(), "");
 }

@@ -23,10 +23,12 @@ using Steps = std::vector<std::string>;
 
 namespace {
 
+// The database's own titles and codes: their words have a test of their own.
 ViewSettings extras()
 {
     ViewSettings view;
     view.Extras = true;
+    view.DatabaseNames = true;
     return view;
 }
 

@@ -312,11 +312,15 @@ TEST(ViewSettingsFile, ValuesAndDefaults)
         ViewSettings expected;
     } rows[] = {
         {"no section", "[Connection]\nPort=6543\nExtras=true\n", ViewSettings()},
-        {"every key", "[View]\nExtras=true\nDecodedResponse=1\nStatusMarks=True\nPendingMinutes=45\nRefreshSeconds=60\n",
-         {true, true, true, 45, 60}},
+        {"every key",
+         "[View]\nExtras=true\nDecodedResponse=1\nStatusMarks=True\nPendingMinutes=45\nRefreshSeconds=60\n"
+         "DatabaseNames=true\n",
+         {true, true, true, 45, 60, true,
+          {"Extras", "DecodedResponse", "StatusMarks", "DatabaseNames", "PendingMinutes", "RefreshSeconds"}}},
         {"false and 0 spelt out", "[View]\nExtras=false\nDecodedResponse=0\nStatusMarks=FALSE\nRefreshSeconds=0\n",
-         ViewSettings()},
-        {"limits", "[View]\nPendingMinutes=1\nRefreshSeconds=86400\n", {false, false, false, 1, 86400}},
+         {false, false, false, 15, 0, false, {"Extras", "DecodedResponse", "StatusMarks", "RefreshSeconds"}}},
+        {"limits", "[View]\nPendingMinutes=1\nRefreshSeconds=86400\n",
+         {false, false, false, 1, 86400, false, {"PendingMinutes", "RefreshSeconds"}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -327,6 +331,8 @@ TEST(ViewSettingsFile, ValuesAndDefaults)
         EXPECT_EQ(v.StatusMarks, row.expected.StatusMarks);
         EXPECT_EQ(v.PendingMinutes, row.expected.PendingMinutes);
         EXPECT_EQ(v.RefreshSeconds, row.expected.RefreshSeconds);
+        EXPECT_EQ(v.DatabaseNames, row.expected.DatabaseNames);
+        EXPECT_EQ(v.given, row.expected.given) << "the keys that win over what the window remembers";
     }
     const QTemporaryDir dir;
     const ViewSettings missing = loadViewSettings(dir.filePath("none.ini"));
