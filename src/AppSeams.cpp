@@ -1,5 +1,7 @@
 #include "AppSeams.h"
 
+#include "WindowState.h"
+
 #include <QApplication>
 #include <QFileInfo>
 
@@ -24,4 +26,5 @@ ProgramSeams::ProgramSeams(const QString& title)
       m_check(m_clock, programConnectionLog(), &m_cursor),
       m_seams{m_boxes, m_check, defaultMemoCapacity, &m_clock}
 {
+    m_seams.stateFile = windowStateFilePath();
 }

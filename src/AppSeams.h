@@ -17,6 +17,7 @@ struct AppSeams {
     qsizetype memoCapacity = defaultMemoCapacity;
     const Clock* clock = nullptr; // "now" of the list's marks; nullptr: the system clock
     SavePathQuestion askSavePath = askSavePathInDialog; // where a list is exported to
+    QString stateFile = QString(); // where the window with extras remembers its state; empty: nowhere
 };
 
 // The busy cursor as the application's override cursor.

@@ -4,6 +4,7 @@
 #include "ColumnWords.h"
 #include "Metrics.h"
 #include "Settings.h"
+#include "WindowExtras.h"
 
 #include <QScopedValueRollback>
 #include <QShowEvent>
@@ -50,6 +51,14 @@ TForm1::TForm1(const ConnectionSettings& settings, AppSeams& seams, const ViewSe
     // The loaded steps: a failure here ends the start before any window is shown.
     ZConnection1.Connect();
     ZQuery3.Open();
+    if (m_view.Extras) {
+        windowExtras = std::make_unique<WindowExtras>(
+            WindowExtras::Window{*this,
+                                 PageControl1,
+                                 {{TabSheet1, DBGrid1, DBMemo1, *listTools1}, {TabSheet2, DBGrid2, DBMemo2, *listTools2}},
+                                 responseAdditions.get()},
+            m_view, m_seams.stateFile);
+    }
 
     FormCreate();
 }
@@ -58,6 +67,10 @@ void TForm1::addListTools()
 {
     auto loadTime = [this](TTabSheet* page) {
         return [this, page](const QString& text) { PageControl1.setTabToolTip(PageControl1.indexOf(page), text); };
+    };
+    auto askSavePath = [this](QWidget* parent, const QString& fileName) {
+        return windowExtras ? windowExtras->askSavePath(m_seams.askSavePath, parent, fileName)
+                            : m_seams.askSavePath(parent, fileName);
     };
     if (m_view.Extras || m_view.RefreshSeconds > 0) {
         ListToolsSetup setup;
@@ -71,7 +84,7 @@ void TForm1::addListTools()
             ZQuery1.Open();
         };
         setup.showLoadTime = loadTime(&TabSheet1);
-        setup.askSavePath = m_seams.askSavePath;
+        setup.askSavePath = askSavePath;
         listTools1 = std::make_unique<ListTools>(TabSheet1, DBGrid1, ZQuery1, m_seams.boxes, std::move(setup));
     }
     if (m_view.Extras) {
@@ -85,7 +98,7 @@ void TForm1::addListTools()
             ZQuery3.Open();
         };
         setup.showLoadTime = loadTime(&TabSheet2);
-        setup.askSavePath = m_seams.askSavePath;
+        setup.askSavePath = askSavePath;
         listTools2 = std::make_unique<ListTools>(TabSheet2, DBGrid2, ZQuery3, m_seams.boxes, std::move(setup));
     }
 }
@@ -95,6 +108,7 @@ void TForm1::addListTools()
 // whose query is already gone. QWidget's own destructor hides the window only after them all.
 TForm1::~TForm1()
 {
+    windowExtras.reset(); // remembers the window as it is shown
     hide();
 }
 
@@ -159,5 +173,8 @@ void TForm1::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     const int band = metrics::scaled(borderWidth);
-    PageControl1.setGeometry(band, band, qMax(0, width() - 2 * band), qMax(0, height() - 2 * band));
+    QRect area(band, band, qMax(0, width() - 2 * band), qMax(0, height() - 2 * band));
+    if (windowExtras)
+        area = windowExtras->placeToolBar(area);
+    PageControl1.setGeometry(area);
 }

@@ -18,6 +18,7 @@
 #include <memory>
 
 struct ConnectionSettings;
+class WindowExtras;
 
 using TPageControl = QTabWidget;
 using TTimer = QTimer;
@@ -74,6 +75,8 @@ public:
     // What the [View] settings add to the lists: nothing by default.
     std::unique_ptr<ListTools> listTools1;
     std::unique_ptr<ListTools> listTools2;
+    // What [View] Extras adds to the window itself: toolbar, zoom, the remembered state.
+    std::unique_ptr<WindowExtras> windowExtras;
 
     // The tick's edge: skipped while a box of an earlier tick is still open, or while an
     // earlier tick's connect waits for the server with the window answering.

@@ -335,5 +335,7 @@ void TDBGrid::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LocaleChange)
         m_model.setFormats(DisplayFormats::fromSystem());
+    if (event->type() == QEvent::FontChange)
+        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + metrics::scaled(3));
     QTableView::changeEvent(event);
 }

@@ -22,6 +22,7 @@ public:
     using QTableView::edit; // the public slot stays public beside the override below
     void setDataSource(TDataSource* source);
     QueryTableModel& tableModel() { return m_model; }
+    const QueryTableModel& tableModel() const { return m_model; }
 
     // Moves the current row by `distance` rows, within the rows there are.
     void moveCurrentRow(int distance);

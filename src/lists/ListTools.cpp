@@ -289,6 +289,8 @@ QMenu* ListTools::contextMenu(int column)
     m_menu = new QMenu(&m_grid);
     m_menu->setAttribute(Qt::WA_DeleteOnClose);
     QMenu& menu = *m_menu;
+    menu.addActions({action("find"), action("refresh")});
+    menu.addSeparator();
     menu.addActions({m_entries[0], m_entries[1], m_entries[2]});
     menu.addSeparator();
     const bool sortable = m_grid.tableModel().isOpen() && column >= 0;

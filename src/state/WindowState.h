@@ -14,8 +14,6 @@ struct ListLayout {
     QStringList order;  // as shown, left to right
     QString sortColumn; // empty: the server's order
     bool descending = false;
-
-    bool isEmpty() const { return widths.isEmpty() && order.isEmpty() && sortColumn.isEmpty(); }
 };
 
 struct WindowState {

@@ -281,7 +281,7 @@ TEST_F(ListToolsTest, MenuKeysOpenTheEntriesWithTheListsOwnAfterThem)
                 texts << a->text() + (a->shortcut().isEmpty() ? QString() : u'\t' + a->shortcut().toString());
         }
         EXPECT_TRUE(texts.join('|').startsWith(
-            QString::fromUtf8(u8"&Sor másolása\tCtrl+C|&Látható sorok másolása\tCtrl+Shift+C|&Cella másolása|"
+            QString::fromUtf8(u8"&Keresés\tCtrl+F|&Frissítés\tF5|&Sor másolása\tCtrl+C|&Látható sorok másolása\tCtrl+Shift+C|&Cella másolása|"
                               u8"Rendezés &növekvő sorrendben|Rendezés cs&ökkenő sorrendben|Ere&deti sorrend|"
                               u8"&Exportálás CSV-be…|")))
             << texts.join('|').toStdString();
