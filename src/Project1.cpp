@@ -4,10 +4,12 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "Program.h"
+#include "QtTranslations.h"
 #include "Settings.h"
 #include "TerminationSignals.h"
 
 #include <QIcon>
+#include <QLocale>
 
 int main(int argc, char* argv[])
 {
@@ -15,6 +17,7 @@ int main(int argc, char* argv[])
         return *answered;
     Application app(argc, argv);
     Q_INIT_RESOURCE(verolita); // the icon lives in a static library
+    installQtTranslations(QLocale::system());
     const QString title = applicationTitle(QCoreApplication::applicationFilePath());
     QApplication::setApplicationName(title);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/verolita.png")));
