@@ -7,7 +7,8 @@
 
 QTranslator* installQtTranslations(const QLocale& locale)
 {
-    if (locale.language() != QLocale::Hungarian)
+    // The language of the user's messages (LANGUAGE, LC_MESSAGES, LANG), not of the numbers.
+    if (QLocale(locale.uiLanguages().value(0)).language() != QLocale::Hungarian)
         return nullptr;
     auto* translator = new QTranslator(QCoreApplication::instance());
     if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
