@@ -300,6 +300,15 @@ void TDBGrid::keyboardSearch(const QString&)
     // Typing edits nothing and moves nowhere.
 }
 
+void TDBGrid::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
+{
+    QTableView::setSelection(rect, command);
+    // A click selects its cell after its move, whose reload may have lost the server and
+    // reopened the query on its first row meanwhile: the highlight goes where the query is.
+    if (const int row = m_model.currentRow(); row >= 0 && !m_syncing)
+        showQueryRow(row);
+}
+
 void TDBGrid::wheelEvent(QWheelEvent* event)
 {
     // Each notch moves the current row, as the arrow keys do.

@@ -43,12 +43,15 @@ protected:
     bool event(QEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void keyboardSearch(const QString& search) override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
 
 private:
     class IndicatorHeader;
 
     void dataSourceDestroyed() override;
     void layOutColumns();
+    // The one place where the list's current cell, its highlight and the current-row mark are
+    // set to the query's current row.
     void showQueryRow(int row);
     void followArrangedRows();
     void scrollBarAction(int action);
