@@ -95,8 +95,13 @@ SettingsFile::SettingsFile(const QString& path) : m_path(path)
             throw settingsError(QStringLiteral("A VEROLITA_CONFIG által megadott beállítófájl (%1) nem létezik").arg(path));
         return;
     }
+    if (file.isDir())
+        throw settingsError(QStringLiteral("A beállítófájl (%1) egy mappa, nem fájl").arg(path));
+    // A named pipe or a device would hold the start until someone writes to it.
+    if (!file.isFile())
+        throw settingsError(QStringLiteral("A beállítófájl (%1) nem szabályos fájl").arg(path));
     QFile bytes(path);
-    if (!file.isFile() || !bytes.open(QIODevice::ReadOnly))
+    if (!bytes.open(QIODevice::ReadOnly))
         throw settingsError(QStringLiteral("A beállítófájl (%1) nem olvasható").arg(path));
     // Qt reads the file as UTF-8 and would turn other bytes into replacement characters.
     if (!isUtf8(bytes.readAll()))

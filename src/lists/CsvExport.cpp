@@ -122,87 +122,105 @@ void appendReadValue(std::string& out, const TField& field, int row)
         appendTime(out, field.timeAt(row));
 }
 
-class CsvWriter {
-public:
-    CsvWriter() : m_utf8(displayIsUtf8()) {}
-
-    void appendValue(std::string& out, const TField& field, int row)
-    {
-        if (field.isNullAt(row))
-            return;
-        switch (field.kind()) {
-        case FieldKind::Integer: {
-            const std::string_view digits = field.textAt(row);
-            if (digits.size() < 10)
-                out += digits;
-            else
-                out += std::to_string(field.integerAt(row));
-            return;
-        }
-        case FieldKind::String:
-            if (const TField::ValueWords words = field.valueWords())
-                appendWords(out, cellText(field, row, {}));
-            else
-                appendText(out, field.textAt(row));
-            return;
-        case FieldKind::Date:
-        case FieldKind::Time:
-        case FieldKind::DateTime:
-            if (const std::string_view iso = serverIsoForm(field.kind(), field.textAt(row)); !iso.empty())
-                out += iso;
-            else if (field.beyondCalendarAt(row)) // infinity, a year above 9999: as the list shows it
-                appendText(out, field.textAt(row));
-            else
-                appendReadValue(out, field, row);
-            return;
-        case FieldKind::Blob: {
-            const QByteArray bytes = field.bytesAt(row);
-            appendText(out, std::string_view(bytes.constData(), size_t(bytes.size())));
-            return;
-        }
-        }
-    }
-
-    // Cells are in the display's 8-bit encoding; the file is UTF-8.
-    void appendText(std::string& out, std::string_view text)
-    {
-        if (m_utf8) {
-            appendField(out, text);
-            return;
-        }
-        const QByteArray utf8 = QString::fromLocal8Bit(QByteArrayView(text.data(), qsizetype(text.size()))).toUtf8();
-        appendField(out, std::string_view(utf8.constData(), size_t(utf8.size())));
-    }
-
-    void appendWords(std::string& out, const QString& words)
-    {
-        const QByteArray utf8 = words.toUtf8();
-        appendField(out, std::string_view(utf8.constData(), size_t(utf8.size())));
-    }
-
-private:
-    bool m_utf8;
-};
+// Text the list composes itself (titles, the words for stored values): UTF-8 already.
+void appendWords(std::string& out, const QString& words)
+{
+    const QByteArray utf8 = words.toUtf8();
+    appendField(out, std::string_view(utf8.constData(), size_t(utf8.size())));
+}
 
 } // namespace
+
+CsvLines::CsvLines(std::vector<const TField*> fields) : m_fields(std::move(fields)), m_utf8(displayIsUtf8()) {}
+
+void CsvLines::appendTitles(std::string& out) const
+{
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (i > 0)
+            out += ';';
+        appendWords(out, m_fields[i]->DisplayLabel());
+    }
+    out += "\r\n";
+}
+
+void CsvLines::appendRow(std::string& out, int row) const
+{
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (i > 0)
+            out += ';';
+        appendValue(out, *m_fields[i], row);
+    }
+    out += "\r\n";
+}
+
+void CsvLines::appendValue(std::string& out, const TField& field, int row) const
+{
+    if (field.isNullAt(row))
+        return;
+    switch (field.kind()) {
+    case FieldKind::Integer: {
+        const std::string_view digits = field.textAt(row);
+        if (digits.size() < 10)
+            out += digits;
+        else
+            out += std::to_string(field.integerAt(row));
+        return;
+    }
+    case FieldKind::String:
+        if (field.valueWords())
+            appendWords(out, cellText(field, row, {}));
+        else
+            appendText(out, field.textAt(row));
+        return;
+    case FieldKind::Date:
+    case FieldKind::Time:
+    case FieldKind::DateTime:
+        if (const std::string_view iso = serverIsoForm(field.kind(), field.textAt(row)); !iso.empty())
+            out += iso;
+        else if (field.beyondCalendarAt(row)) // infinity, a year above 9999: as the list shows it
+            appendText(out, field.textAt(row));
+        else
+            appendReadValue(out, field, row);
+        return;
+    case FieldKind::Blob: {
+        const QByteArray bytes = field.bytesAt(row);
+        appendText(out, std::string_view(bytes.constData(), size_t(bytes.size())));
+        return;
+    }
+    }
+}
+
+// Cells are in the display's 8-bit encoding; the file is UTF-8, decoded as the list decodes.
+void CsvLines::appendText(std::string& out, std::string_view text) const
+{
+    const QByteArrayView bytes(text.data(), qsizetype(text.size()));
+    if (m_utf8 && bytes.isValidUtf8()) {
+        appendField(out, text);
+        return;
+    }
+    const QByteArray utf8 = QString::fromLocal8Bit(bytes).toUtf8();
+    appendField(out, std::string_view(utf8.constData(), size_t(utf8.size())));
+}
 
 CsvResult writeCsv(QIODevice& out, const TZQuery& query, const RowView& view, const std::vector<int>& columns,
                    const CsvProgress& progress)
 {
-    CsvWriter writer;
+    std::vector<const TField*> fields;
+    for (const int column : columns)
+        fields.push_back(query.Fields()[size_t(column)]);
+    const CsvLines lines(std::move(fields));
     std::string buffer;
     buffer.reserve(flushSize + 64 * 1024);
     buffer += "\xEF\xBB\xBF";
-    const auto& fields = query.Fields();
-    for (size_t i = 0; i < columns.size(); ++i) {
-        if (i > 0)
-            buffer += ';';
-        writer.appendWords(buffer, fields[size_t(columns[i])]->DisplayLabel());
-    }
-    buffer += "\r\n";
+    lines.appendTitles(buffer);
     auto flush = [&] {
-        if (out.write(buffer.data(), qsizetype(buffer.size())) != qsizetype(buffer.size()))
-            return false;
+        // A write cut short (a full disk) tells no reason; trying the rest again does.
+        for (size_t done = 0; done < buffer.size();) {
+            const qint64 written = out.write(buffer.data() + done, qint64(buffer.size() - done));
+            if (written <= 0)
+                return false;
+            done += size_t(written);
+        }
         buffer.clear();
         return true;
     };
@@ -210,13 +228,7 @@ CsvResult writeCsv(QIODevice& out, const TZQuery& query, const RowView& view, co
     for (int row = 0; row < total; ++row) {
         if (progress && row % progressEvery == 0 && !progress(row, total))
             return {CsvResult::Cancelled, {}};
-        const int queryRow = view.queryRow(row);
-        for (size_t i = 0; i < columns.size(); ++i) {
-            if (i > 0)
-                buffer += ';';
-            writer.appendValue(buffer, *fields[size_t(columns[i])], queryRow);
-        }
-        buffer += "\r\n";
+        lines.appendRow(buffer, view.queryRow(row));
         if (buffer.size() >= flushSize && !flush())
             return {CsvResult::Failed, out.errorString()};
     }
@@ -231,12 +243,10 @@ CsvResult exportCsv(const QString& path, const TZQuery& query, const RowView& vi
                     const CsvProgress& progress)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: writeCsv buffers, and sees every write the system cuts short.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return {CsvResult::Failed, file.errorString()};
-    CsvResult result = writeCsv(file, query, view, columns, progress);
-    // The last buffered bytes go out here; commit() would not notice if they failed to.
-    if (result.outcome == CsvResult::Written && !file.flush())
-        result = {CsvResult::Failed, file.errorString()};
+    const CsvResult result = writeCsv(file, query, view, columns, progress);
     if (result.outcome != CsvResult::Written) {
         file.cancelWriting();
         return result;

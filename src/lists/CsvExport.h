@@ -3,10 +3,13 @@
 
 #include <QString>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class QIODevice;
 class RowView;
+class TField;
 class TZQuery;
 
 struct CsvResult {
@@ -16,6 +19,23 @@ struct CsvResult {
 
 // Told how many rows are written so far; returning false cancels the export.
 using CsvProgress = std::function<bool(int written, int total)>;
+
+// The lines of the file for `fields` (bound to the query's rows), each with its CR LF: the
+// titles, then one line per row. Text is valid UTF-8 and reads as the list shows it: bytes the
+// display cannot decode are replacement characters in both.
+class CsvLines {
+public:
+    explicit CsvLines(std::vector<const TField*> fields);
+    void appendTitles(std::string& out) const;
+    void appendRow(std::string& out, int row) const;
+
+private:
+    void appendValue(std::string& out, const TField& field, int row) const;
+    void appendText(std::string& out, std::string_view text) const;
+
+    std::vector<const TField*> m_fields;
+    bool m_utf8;
+};
 
 // UTF-8 with a byte-order mark, ";" between fields, CR LF after each line; titles first.
 // Integers bare, dates and times in ISO form, NULL empty; a field with ";", a quote, a

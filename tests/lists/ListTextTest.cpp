@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -50,17 +52,51 @@ TEST_F(ListTextTest, CopiedRowsAreTheShownCellsBetweenTabs)
         << "\"infinity\" has a y";
 }
 
+namespace {
+
+// The fields of a CSV text as written, quotes included: ";" and CR LF outside quotes end them.
+std::vector<std::vector<std::string>> csvFields(const std::string& text)
+{
+    std::vector<std::vector<std::string>> lines(1, std::vector<std::string>(1));
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '"')
+            quoted = !quoted;
+        if (!quoted && text[i] == ';') {
+            lines.back().emplace_back();
+        } else if (!quoted && text.compare(i, 2, "\r\n") == 0) {
+            lines.emplace_back(1);
+            ++i;
+        } else {
+            lines.back().back() += text[i];
+        }
+    }
+    EXPECT_EQ(lines.back(), std::vector<std::string>(1)) << "the last line ends with CR LF";
+    lines.pop_back();
+    return lines;
+}
+
+} // namespace
+
 TEST_F(ListTextTest, CsvHasQuotedFieldsIsoValuesAndCrLf)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     ASSERT_EQ(writeCsv(buffer, q.ZQuery1, view, columns).outcome, CsvResult::Written);
-    EXPECT_EQ(buffer.data().toStdString(),
-              std::string("\xEF\xBB\xBF") + "kod;bizonylatszam;adoszam;letrejott_datum;letrejott_ido;query_timestamp;nev\r\n"
-                  + u8"1;\"a,b;c\";1;2024-03-05;14:07:09;2024-03-05 00:00:00;\"Őrszentmiklósi \"\"Építő\"\" Kft.\"\r\n"
-                  + u8"2;\"két\r\nsor\tvége\";2;;;;\" Borostyán \"\r\n"
-                  + "-3;plain;x,y;0999-12-31;00:00:00;2024-12-31 23:59:59;\r\n"
-                  + "4;;;infinity;;12024-01-01 10:00:00;\r\n");
+    const std::string text = buffer.data().toStdString();
+    ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+    using Line = std::vector<std::string>;
+    const std::vector<Line> expected{
+        {"kod", "bizonylatszam", "adoszam", "letrejott_datum", "letrejott_ido", "query_timestamp", "nev"},
+        {"1", "\"a,b;c\"", "1", "2024-03-05", "14:07:09", "2024-03-05 00:00:00", u8"\"Őrszentmiklósi \"\"Építő\"\" Kft.\""},
+        {"2", u8"\"két\r\nsor\tvége\"", "2", "", "", "", u8"\" Borostyán \""},
+        {"-3", "plain", "x,y", "0999-12-31", "00:00:00", "2024-12-31 23:59:59", ""},
+        {"4", "", "", "infinity", "", "12024-01-01 10:00:00", ""},
+    };
+    const std::vector<Line> written = csvFields(text.substr(3));
+    ASSERT_EQ(written.size(), expected.size());
+    for (size_t line = 0; line < expected.size(); ++line)
+        EXPECT_EQ(written[line], expected[line]) << "line " << line;
 }
 
 TEST_F(ListTextTest, ExportReplacesTheFileOnlyWhenAllIsWritten)
@@ -99,7 +135,7 @@ TEST_F(ListTextTest, ExportReplacesTheFileOnlyWhenAllIsWritten)
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(full.outcome, CsvResult::Failed);
-    EXPECT_FALSE(full.error.isEmpty());
+    EXPECT_EQ(full.error, QString::fromLocal8Bit(std::strerror(EFBIG))) << "the system's reason";
     ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
     EXPECT_EQ(earlier.readAll(), "earlier\r\n");
     earlier.close();

@@ -1,6 +1,10 @@
 // Text from databases in other encodings than the desktop's, in the lists and the panes.
 #include "UiTest.h"
 
+#include "CsvExport.h"
+
+#include <QBuffer>
+
 using EncodingTest = UiTest;
 
 // A LATIN2 database, the usual legacy one of Hungarian data, is converted by the server; a
@@ -53,4 +57,12 @@ TEST_F(EncodingTest, BytesThatAreNotUtf8ShowAsReplacementCharacters)
     EXPECT_EQ(form->DBMemo1.toPlainText(), QString::fromUtf8("<a>\xf5\xff\xc3</a>"));
     EXPECT_TRUE(form->DBMemo1.toPlainText().contains(QChar::ReplacementCharacter));
     EXPECT_TRUE(seams.boxes.errors.isEmpty()) << seams.boxes.errors.join('\n').toStdString();
+
+    // The CSV holds what the list shows, as valid UTF-8.
+    QBuffer csv;
+    csv.open(QIODevice::WriteOnly);
+    ASSERT_EQ(writeCsv(csv, form->ZQuery1, form->DBGrid1.tableModel().rowView(), {0, 8}).outcome, CsvResult::Written);
+    EXPECT_TRUE(QByteArrayView(csv.data()).isValidUtf8());
+    const QString shown = form->DBGrid1.model()->index(0, 8).data().toString();
+    EXPECT_EQ(csv.data(), "\xEF\xBB\xBFkod;nev\r\n1;" + shown.toUtf8() + "\r\n");
 }

@@ -7,12 +7,14 @@
 #include "ViewSettings.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 TEST(ErrorBoxText, PeriodOnlyAfterCharactersThatSortAfterIt)
@@ -234,6 +236,19 @@ TEST(SettingsFile, FilesThatCannotBeReadAsSettingsNameTheFile)
         {"what the INI reader rejects",
          [](const QTemporaryDir& dir) { return writeSettingsFile(dir, "[Connection\nPort=6543\n"); },
          "nem érvényes INI-fájl"},
+        {"a folder",
+         [](const QTemporaryDir& dir) {
+             QDir(dir.path()).mkdir("verolita.ini");
+             return dir.filePath("verolita.ini");
+         },
+         "egy mappa, nem fájl"},
+        {"a named pipe",
+         [](const QTemporaryDir& dir) {
+             const QString path = dir.filePath("verolita.ini");
+             mkfifo(QFile::encodeName(path).constData(), 0600);
+             return path;
+         },
+         "nem szabályos fájl"},
         {"VEROLITA_CONFIG naming a missing file",
          [](const QTemporaryDir& dir) {
              qputenv("VEROLITA_CONFIG", QFile::encodeName(dir.filePath("none.ini")));
