@@ -36,8 +36,20 @@ const qsizetype wholePieces = 4;
 // Kerning sets a line of XML up to about 1% narrower than its characters' advances add up to:
 // a piece is laid out that much further, so that its first layout reaches as far as shown.
 const double kerningAllowance = 0.02;
+// As in the plain-text edit.
+const double tabStop = 80;
 
 bool seam(char16_t unit) { return unit == '>' || unit == ' '; }
+
+// The line's tab stops as seen from a piece that starts `origin` pixels into it, as far as
+// `extent` pixels into the piece.
+QList<qreal> tabStopsFrom(double origin, double extent)
+{
+    QList<qreal> stops;
+    for (double stop = (std::floor(origin / tabStop) + 1) * tabStop - origin; stop <= extent + tabStop; stop += tabStop)
+        stops.append(stop);
+    return stops;
+}
 
 } // namespace
 
@@ -320,7 +332,18 @@ std::unique_ptr<TextView::Piece> TextView::layOut(qsizetype line, qsizetype inde
         ? m_charWidths.charsToFill(text, reach * (1 + kerningAllowance)) + cutSlack : text.size();
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
-    option.setTabStopDistance(80);
+    option.setTabStopDistance(tabStop);
+    if (index > 0 && text.contains(u'\t')) {
+        // Tab stops count from the line's start. A line of a few pieces has those before this
+        // one measured first; a longer one's are placed by estimate anyway.
+        if (pieces <= wholePieces) {
+            for (qsizetype before = 0; before < index; ++before)
+                this->piece(line, before); // measured
+        }
+        const double extent = double(text.size()) * QFontMetricsF(font()).maxWidth()
+            + double(text.count(u'\t')) * tabStop;
+        option.setTabArray(tabStopsFrom(pieceX(line, index), extent));
+    }
     piece->layout.setFont(font());
     piece->layout.setTextOption(option);
     piece->layout.setCacheEnabled(true);

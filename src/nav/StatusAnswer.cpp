@@ -3,6 +3,7 @@
 #include "Outcome.h"
 
 #include <QXmlStreamReader>
+#include <algorithm>
 
 namespace nav {
 
@@ -188,7 +189,8 @@ private:
                 break;
             }
         }
-        return digits / 4 * 3 - padding;
+        // Padding without the digits it pads ("==") is no byte, not fewer than none.
+        return std::max<qint64>(0, digits / 4 * 3 - padding);
     }
 
     // Padding closes the text, so only a piece's tail is searched for it.
@@ -209,10 +211,10 @@ private:
             blanks += text[i] <= u' ';
         digits += piece.size() - blanks;
         qint64 tail = 0;
-        for (qsizetype i = piece.size() - 1; i >= 0; --i) {
-            if (text[i] == u'=') {
+        for (qsizetype back = piece.size() - 1; back >= 0; --back) {
+            if (text[back] == u'=') {
                 ++tail;
-            } else if (text[i] > u' ') {
+            } else if (text[back] > u' ') {
                 padding = 0; // a digit after earlier padding: that was none
                 break;
             }

@@ -275,4 +275,20 @@ TEST(StatusAnswerTest, LargeEchoedRequestIsCountedNotKept)
                   .toStdString());
 }
 
+// Small echoed requests: padding, line breaks, and padding with nothing to pad.
+TEST(StatusAnswerTest, EchoedRequestSizeIsItsDecodedBytes)
+{
+    const struct {
+        const char* base64;
+        qint64 bytes;
+    } rows[] = {{"QUJD", 3}, {"QUI=", 2}, {"QQ==", 1}, {"QU\nJD\nRA==\n", 4}, {"==", 0}, {"", 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.base64);
+        const StatusAnswer answer = decodeStatusAnswer(document(conventions[0], statusAnswer(processingResults(invoice(
+            1, "DONE", QStringLiteral("<{A}originalRequest>") + row.base64 + QStringLiteral("</{A}originalRequest>"))))));
+        ASSERT_EQ(answer.results.size(), 1u) << answer.readerError.toStdString();
+        EXPECT_EQ(answer.results[0].originalRequestBytes, row.bytes);
+    }
+}
+
 } // namespace

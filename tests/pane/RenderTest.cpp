@@ -118,6 +118,7 @@ TEST(RenderTest, LongLinesShowWhatThePlainTextEditShowsToThePanesEdge)
         {"wide letters", QString(600, u'W') + u'\n' + QString(600, u'm'), 0, {}},
         {"a selection from the start past the edge", xml, 0, {Qt::ShiftModifier | Qt::Key_End}},
         {"narrow letters, kerned across the seams", QString(900, u'i'), 0, {}},
+        {"a tab in a line's second piece", QString(130, u'i') + QStringLiteral("\tEND"), 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
