@@ -46,16 +46,18 @@ TEST(StopRequest, EndsAStatementThatWaitsOnTheServer)
         row.before(q);
         ASSERT_GE(platform::catchStopRequests(), 0);
         {
-            TableLock lock(cluster, "tovra_2007_nav_hiba", 3s);
-            std::thread stopper([] {
-                std::this_thread::sleep_for(300ms);
+            TableLock lock(cluster, "tovra_2007_nav_hiba", 20s);
+            std::chrono::steady_clock::time_point stopped;
+            std::thread stopper([&] {
+                EXPECT_TRUE(lock.waitForWaiter()) << "the statement never reached the lock";
+                stopped = std::chrono::steady_clock::now();
                 ::kill(::getpid(), SIGTERM);
             });
-            const auto start = std::chrono::steady_clock::now();
             EXPECT_THROW(row.open(q), StopRequested);
+            const auto ended = std::chrono::steady_clock::now();
             connection.Disconnect(); // as the program's end does
-            EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "the statement was waited for";
             stopper.join();
+            EXPECT_LT(ended - stopped, 2s) << "the statement was waited for";
         }
         platform::releaseStopRequests();
     }

@@ -227,7 +227,7 @@ TEST_F(ProgramRunTest, TerminationDuringTheStartsConnectEndsItAtOnceWithoutABox)
 {
     SilentServer silent;
     startProgram(silent.port());
-    QThread::msleep(1000); // well inside the connect
+    ASSERT_TRUE(silent.waitForClient(20000)) << "the program never began its connect";
     expectSigtermEndsItWithinTwoSeconds();
     EXPECT_FALSE(windowExists("Application Error", 200));
 }

@@ -38,6 +38,21 @@ QByteArray longLine()
     return bytes + "<vég/>";
 }
 
+// How many pixel columns show anything but the background: the cursor alone takes one or two.
+int inkedColumns(const QImage& image, const QColor& background)
+{
+    int columns = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixelColor(x, y) != background) {
+                ++columns;
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
 class TextViewTest : public ShownTextView {
 protected:
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -85,7 +100,10 @@ TEST_F(TextViewTest, EveryShapeOfTextIsShownFromTopToEndAndCopiedExactly)
         ASSERT_FALSE(shown.isEmpty());
         EXPECT_TRUE(lines.last().endsWith(shown.last())) << "the end shows the last line's end";
         EXPECT_GE(shown.last().size(), std::min<qsizetype>(lines.last().size(), 60));
-        EXPECT_TRUE(view.grab().toImage().size().isValid());
+        if (!shown.join(QString()).trimmed().isEmpty()) {
+            EXPECT_GT(inkedColumns(view.viewport()->grab().toImage(), view.palette().color(QPalette::Base)), 4)
+                << "the end is drawn, not only laid out";
+        }
 
         key(Qt::Key_A, Qt::ControlModifier);
         EXPECT_EQ(copied(), expected) << "Ctrl+A, Ctrl+C";

@@ -11,12 +11,20 @@ TableLock::TableLock(const TestCluster& cluster, const std::string& table, std::
     pg::Result locked(PQexec(session.get(), ("BEGIN; LOCK TABLE " + table + " IN ACCESS EXCLUSIVE MODE").c_str()));
     if (PQresultStatus(locked.get()) != PGRES_COMMAND_OK)
         throw std::runtime_error(std::string("TableLock: ") + PQerrorMessage(session.get()));
-    // The server, not this thread, waits: the session ends its transaction on its own.
+    m_cancel.reset(PQgetCancel(session.get()));
+    // The server, not this thread, waits: the session ends its transaction on its own, or
+    // rolls it back when the wait is cancelled, and the thread's end closes it.
     const std::string release = "SELECT pg_sleep(" + std::to_string(hold.count()) + "); COMMIT";
     m_holder = std::thread([session = std::move(session), release] { pg::Result(PQexec(session.get(), release.c_str())); });
 }
 
-TableLock::~TableLock() { m_holder.join(); }
+TableLock::~TableLock()
+{
+    char error[256];
+    if (m_cancel)
+        PQcancel(m_cancel.get(), error, int(sizeof error));
+    m_holder.join();
+}
 
 bool TableLock::waitForWaiter(std::chrono::milliseconds limit) const
 {

@@ -1,7 +1,10 @@
 // A table that another session keeps locked for a while, so that statements reading it wait.
 #pragma once
 
+#include "PgHandles.h"
+
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -9,9 +12,10 @@ class TestCluster;
 
 class TableLock {
 public:
-    // Takes an exclusive lock on `table` before returning, and releases it after `hold`.
+    // Takes an exclusive lock on `table` before returning; it is released when the lock goes,
+    // or after `hold` at the latest.
     TableLock(const TestCluster& cluster, const std::string& table, std::chrono::seconds hold);
-    // Waits for the release.
+    // Cancels the hold and waits for the release.
     ~TableLock();
 
     // Waits, up to `limit`, until a statement of another session waits for the lock: it
@@ -23,5 +27,9 @@ public:
 private:
     const TestCluster& m_cluster;
     std::string m_table;
+    struct CancelDeleter {
+        void operator()(PGcancel* cancel) const noexcept { PQfreeCancel(cancel); }
+    };
+    std::unique_ptr<PGcancel, CancelDeleter> m_cancel;
     std::thread m_holder;
 };

@@ -182,4 +182,21 @@ SilentServer::SilentServer(int port)
     m_port = ntohs(addr.sin_port);
 }
 
-SilentServer::~SilentServer() { close(m_listen); }
+SilentServer::~SilentServer()
+{
+    for (const int client : m_clients)
+        close(client);
+    close(m_listen);
+}
+
+bool SilentServer::waitForClient(int limitMs)
+{
+    pollfd ready{m_listen, POLLIN, 0};
+    if (poll(&ready, 1, limitMs) != 1)
+        return false;
+    const int client = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0)
+        return false;
+    m_clients.push_back(client);
+    return true;
+}

@@ -59,7 +59,12 @@ public:
 
     int port() const { return m_port; }
 
+    // Waits up to `limitMs` for a client's connection and takes it, without ever answering:
+    // the client is then inside its connect.
+    bool waitForClient(int limitMs);
+
 private:
     int m_listen = -1;
     int m_port = 0;
+    std::vector<int> m_clients;
 };

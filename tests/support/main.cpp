@@ -1,8 +1,9 @@
-// The entry of every test binary: a QApplication for the widgets, then GoogleTest.
+// The entry of every test binary: the program's application object for the widgets, then GoogleTest.
+#include "Application.h"
+#include "ErrorBoxes.h"
 #include "OwnNetwork.h"
 #include "TestCluster.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -23,6 +24,20 @@ public:
     }
 };
 
+// Where the application's last edge shows an error that escaped every other one: in a test,
+// that fails the test.
+class EscapedErrors : public ErrorBoxes {
+public:
+    void showError(const QString& message) override
+    {
+        ADD_FAILURE() << "an error escaped to the application: " << message.toStdString();
+    }
+    void showFatal(const QString& kind, const QString& message) override
+    {
+        ADD_FAILURE() << "an error escaped to the application: " << kind.toStdString() << ": " << message.toStdString();
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -36,7 +51,10 @@ int main(int argc, char** argv)
     QTemporaryDir runtimeDir;
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid())
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
-    QApplication app(argc, argv);
+    // The program's own application object, with its backstop for errors in event handlers.
+    Application app(argc, argv);
+    EscapedErrors escaped;
+    app.setErrorBoxes(&escaped);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new SharedClusterEnvironment);
     return RUN_ALL_TESTS();

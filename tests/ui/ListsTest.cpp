@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QWheelEvent>
@@ -146,6 +147,27 @@ TEST_F(ListsTest, TimesShowWholeSecondsWithoutTimeZoneInTheSystemFormat)
     const QString time = form->DBGrid1.model()->index(0, 4).data().toString();
     EXPECT_TRUE(time.contains("07") && time.contains("09")) << time.toStdString();
     EXPECT_FALSE(time.contains("UTC") || time.contains("GMT")) << time.toStdString();
+}
+
+// A change of the regional settings reaches the list as a locale change: it takes the system's
+// formats again and shows its dates anew.
+TEST_F(ListsTest, LocaleChangeReadsTheSystemFormatsAgain)
+{
+    seedRows();
+    auto form = makeForm();
+    form->onTick();
+    TDBGrid& grid = form->DBGrid1;
+    grid.tableModel().setFormats({"'nap' d", "'óra' H"});
+    ASSERT_EQ(grid.model()->index(0, 3).data().toString(), QString::fromUtf8("nap 5"));
+    QSignalSpy repainted(grid.model(), &QAbstractItemModel::dataChanged);
+
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(&grid, &change);
+    const DisplayFormats system = DisplayFormats::fromSystem();
+    EXPECT_EQ(grid.tableModel().formats().shortDate, system.shortDate);
+    EXPECT_EQ(grid.tableModel().formats().longTime, system.longTime);
+    EXPECT_EQ(grid.model()->index(0, 3).data().toString(), QDate(2024, 3, 5).toString(system.shortDate));
+    EXPECT_EQ(repainted.size(), 1) << "the cells in view are drawn again";
 }
 
 TEST_F(ListsTest, MovesInTheListMoveTheQueryAndReloadThePane)

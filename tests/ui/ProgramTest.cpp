@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QTimer>
+#include <gtest/gtest-spi.h>
+#include <stdexcept>
 
 namespace {
 
@@ -35,7 +37,27 @@ public:
     int count = 0;
 };
 
+// An object whose handler lets an error escape, as a fault would.
+class Throwing : public QObject {
+public:
+    bool event(QEvent*) override { throw std::runtime_error("escaped fault"); }
+};
+
+void sendToThrowing()
+{
+    Throwing target;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&target, &event);
+}
+
 } // namespace
+
+// The tests run under the program's application object: an error that escapes a handler
+// reaches its last edge, and there it fails the test.
+TEST(TestApplication, AnErrorEscapingAHandlerFailsTheTest)
+{
+    EXPECT_NONFATAL_FAILURE(sendToThrowing(), "an error escaped to the application: escaped fault");
+}
 
 using ProgramTest = UiTest;
 
