@@ -159,6 +159,16 @@ TEST_F(SoakTest, WindowSurvivesRestartsStopsAndKilledSessions)
     std::printf("soak: seed %u, %d rounds\n", seed, rounds);
     std::mt19937 random(seed);
 
+    // Each box is checked as it opens and only counted: a list of every message kept for the
+    // end would itself grow the heap from round to round.
+    int boxes = 0;
+    seams.boxes.whileOpen = [&] {
+        const QString error = seams.boxes.errors.takeLast();
+        EXPECT_TRUE(error == QStringLiteral("PingServer error!") || error.startsWith(QStringLiteral("SQL Error: ")))
+            << error.toStdString();
+        ++boxes;
+    };
+
     auto form = makeForm();
     form->show();
     ASSERT_TRUE(reloaded(*form));
@@ -211,9 +221,6 @@ TEST_F(SoakTest, WindowSurvivesRestartsStopsAndKilledSessions)
     const int kod = form->ZQuery1.FieldByName("kod").AsInteger();
     EXPECT_TRUE(form->DBMemo1.toPlainText().endsWith(QStringLiteral(" %1</r>").arg(kod))) << kod;
 
-    for (const QString& error : seams.boxes.errors)
-        EXPECT_TRUE(error == QStringLiteral("PingServer error!") || error.startsWith(QStringLiteral("SQL Error: ")))
-            << error.toStdString();
     EXPECT_TRUE(seams.boxes.fatals.isEmpty());
 
     QFile log(seams.check.log().filePath());
@@ -228,9 +235,9 @@ TEST_F(SoakTest, WindowSurvivesRestartsStopsAndKilledSessions)
     }
     EXPECT_TRUE(transactionStatements(sentBy(own.log().all(), own.loginUser())).empty());
 
-    std::printf("soak: rounds %d, restarts survived %d, sessions killed %d, reconnect cycles %d, boxes %lld,"
+    std::printf("soak: rounds %d, restarts survived %d, sessions killed %d, reconnect cycles %d, boxes %d,"
                 " log lines %d, moves %d\n",
-                rounds, restarts, killer.kills(), cycles, qsizetype(seams.boxes.errors.size()), lines, moves);
+                rounds, restarts, killer.kills(), cycles, boxes, lines, moves);
 
 #ifndef __SANITIZE_ADDRESS__ // the sanitizers keep freed memory in quarantine
     // Flat from round to round once Qt's and libpq's caches are warm (after the second round).
