@@ -89,14 +89,25 @@ TEST_F(SilentTickTest, KeysWhileATicksConnectWaitsStartNothing)
     ViewSettings extras;
     extras.Extras = true;
     auto form = windowAfterAFailedReconnect(2, extras);
+    // The keys go in once the silent server holds the tick's connection, whenever the tick
+    // came; until that connect has failed, no other connection may reach the server.
+    int clients = 0;
+    bool pressed = false;
     QTimer keys;
-    keys.setSingleShot(true);
     QObject::connect(&keys, &QTimer::timeout, [&] {
+        if (seams.boxes.errors.size() > 1 || !silent->waitForClient(0))
+            return;
+        ++clients;
+        if (pressed)
+            return;
+        pressed = true;
         QTest::keyClick(&form->DBGrid1, Qt::Key_F5);
         QTest::keyClick(&form->DBGrid1, Qt::Key_Down);
     });
-    keys.start(500); // the first tick is due at once, and its connect waits 2 s
-    QTest::qWait(2500);
+    keys.start(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seams.boxes.errors.size() > 1; }, 20000)) << errors();
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(clients, 1);
     EXPECT_EQ(errors(), "PingServer error!\n" + timedOut().toStdString());
 }
 
