@@ -11,6 +11,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -28,6 +30,15 @@ ViewSettings extras()
 QToolButton* buttonOf(QToolBar& bar, QAction* action)
 {
     return qobject_cast<QToolButton*>(bar.widgetForAction(action));
+}
+
+// The largest letters of the decoded view's first line: its title.
+int titlePixels(QTextEdit& view)
+{
+    int pixels = 0;
+    for (auto it = view.document()->firstBlock().begin(); !it.atEnd(); ++it)
+        pixels = qMax(pixels, it.fragment().charFormat().intProperty(QTextFormat::FontPixelSize));
+    return pixels;
 }
 
 QByteArray contentsOf(const QString& path)
@@ -105,9 +116,12 @@ TEST_F(WindowExtrasTest, WhatTheUserSetComesBackInTheNextRun)
     EXPECT_EQ(asked[0], "kuldemenyek.csv");
     EXPECT_EQ(asked[1], seams.temp.filePath(QStringLiteral("kuldemenyek.csv"))) << "in the last export's folder";
 
-    // Ctrl+0 and Ctrl+wheel, over a list or a pane.
+    // Ctrl+0 and Ctrl+wheel, over a list or a pane; the decoded view's title follows its letters.
+    const int zoomedTitle = titlePixels(form->responseAdditions->decodedView());
     QTest::keyClick(&form->DBGrid1, Qt::Key_0, Qt::ControlModifier);
     EXPECT_EQ(form->DBGrid1.font().pixelSize(), cellPixels);
+    EXPECT_GT(zoomedTitle, titlePixels(form->responseAdditions->decodedView()));
+    EXPECT_GT(titlePixels(form->responseAdditions->decodedView()), cellPixels);
     QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), {}, {0, -120}, Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase,
                       false);
     QApplication::sendEvent(form->DBGrid2.viewport(), &wheel);

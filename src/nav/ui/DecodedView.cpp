@@ -48,9 +48,15 @@ DecodedView::DecodedView(QWidget* parent) : QTextEdit(parent)
     m_closedFill.setSingleShot(true);
     connect(&m_closedFill, &QTimer::timeout, this, [this] { load(); });
 
+    m_titleBlock.setBottomMargin(4);
+    fitToFont();
+}
+
+// The icons and the title's letters are sized by the view's own letters.
+void DecodedView::fitToFont()
+{
     m_lineIcon = QFontMetrics(font()).height() - 2;
     m_titleIcon = m_lineIcon * 3 / 2;
-    m_titleBlock.setBottomMargin(4);
     for (int outcome = 0; outcome < outcomeCount; ++outcome) {
         QTextCharFormat chars;
         chars.setForeground(outcomeColor(Outcome(outcome)));
@@ -59,6 +65,19 @@ DecodedView::DecodedView(QWidget* parent) : QTextEdit(parent)
         chars.setProperty(QTextFormat::FontPixelSize, QFontInfo(font()).pixelSize() * 4 / 3);
         m_outcomeFormats[1][outcome] = chars;
     }
+}
+
+void DecodedView::changeEvent(QEvent* event)
+{
+    QTextEdit::changeEvent(event);
+    if (event->type() != QEvent::FontChange)
+        return;
+    // Larger or smaller letters: the answer is written afresh in the new sizes.
+    fitToFont();
+    document()->clear();
+    m_icons.clear();
+    m_lines.clear();
+    load();
 }
 
 DecodedView::~DecodedView()

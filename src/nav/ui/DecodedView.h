@@ -29,10 +29,12 @@ public:
 protected:
     QMimeData* createMimeDataFromSelection() const override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void queryOpenedOrClosed(TZQuery& query) override;
     void queryRowChanged(TZQuery&) override { load(); }
+    void fitToFont();
     void load();
     void show(std::vector<DecodedLine> lines);
     void showFromStart();
