@@ -29,15 +29,13 @@ double Tally::measuredQuantileMs(double q) const { return quantile(m_measuredMs,
 
 double Tally::rawQuantileMs(double q) const { return quantile(m_rawMs, q); }
 
-void Tally::reportMeans(benchmark::State& state, double goal) const
+void Tally::reportMeans(benchmark::State& state) const
 {
     state.counters["raw_ms"] = m_raw.wallMs / double(std::max<size_t>(1, m_rawMs.size()));
     if (m_raw.wallMs > 0)
         state.counters["time_ratio"] = m_measured.wallMs / m_raw.wallMs;
     if (m_raw.cpuMs > 0)
         state.counters["cpu_ratio"] = m_measured.cpuMs / m_raw.cpuMs;
-    if (goal > 0)
-        state.counters["goal"] = goal;
 }
 
 void Tally::reportCpu(benchmark::State& state) const
@@ -47,12 +45,10 @@ void Tally::reportCpu(benchmark::State& state) const
     state.counters["raw_cpu_ms"] = m_raw.cpuMs / pairs;
 }
 
-void Tally::reportQuantiles(benchmark::State& state, double goal) const
+void Tally::reportQuantiles(benchmark::State& state) const
 {
     for (const auto& [name, q] : {std::pair{"median_ms", 0.5}, std::pair{"p99_ms", 0.99}}) {
         state.counters[name] = measuredQuantileMs(q);
         state.counters[std::string("raw_") + name] = rawQuantileMs(q);
-        if (goal > 0)
-            state.counters[std::string(name) + "_goal"] = goal;
     }
 }

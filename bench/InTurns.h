@@ -41,15 +41,15 @@ public:
     // The value below which the fraction `q` of one side's times lies (0 when there are none).
     double measuredQuantileMs(double q) const;
     double rawQuantileMs(double q) const;
-    // `raw_ms`, the baseline's mean beside the manual time; `goal` when above 0; and for the
+    // `raw_ms`, the baseline's mean beside the manual time; and for the
     // console the totals' `time_ratio` and `cpu_ratio`.
-    void reportMeans(benchmark::State& state, double goal) const;
+    void reportMeans(benchmark::State& state) const;
     // `cpu_ms` and `raw_cpu_ms`: the means of this process's CPU time, for paths whose server
     // work is the same on both sides; steadier than the wall time on a loaded machine.
     void reportCpu(benchmark::State& state) const;
     // The median and 99th percentile of both sides: `median_ms`, `raw_median_ms`, `p99_ms`,
-    // `raw_p99_ms`, with their goals when above 0.
-    void reportQuantiles(benchmark::State& state, double goal) const;
+    // `raw_p99_ms`.
+    void reportQuantiles(benchmark::State& state) const;
 
 private:
     Cost m_measured, m_raw;
@@ -77,7 +77,7 @@ public:
 
     // One pair per iteration of `state`, the measured path's time being the iteration's.
     template <class Measured, class Raw>
-    Tally run(benchmark::State& state, Measured&& measured, Raw&& raw, double goal = 0)
+    Tally run(benchmark::State& state, Measured&& measured, Raw&& raw)
     {
         Tally tally;
         for (auto _ : state) {
@@ -85,7 +85,7 @@ public:
             state.SetIterationTime(cost.measured.wallMs / 1e3);
             tally.add(cost);
         }
-        tally.reportMeans(state, goal);
+        tally.reportMeans(state);
         return tally;
     }
 

@@ -125,7 +125,8 @@ void ListBenchmarks::registerAll()
     add("list/sort_bizonylatszam_desc", rawSort(false), sort(Qt::DescendingOrder));
     add("list/export_csv", rawWrite, exportAll);
 
-    // What a filter that keeps every row and a sort add to the list, per row.
+    // What a filter that keeps every row and a sort add to the list, against the row numbers
+    // they need: the sorted order and the rows shown.
     benchmark::RegisterBenchmark("list/memory_per_row", [this, rows](benchmark::State& state) {
         for (auto _ : state) {
             const long long before = heapInUse();
@@ -133,6 +134,8 @@ void ListBenchmarks::registerAll()
             m_view.applyFilter(textFilter("sz-"));
             const long long held = heapInUse() - before;
             state.counters["bytes_per_row"] = double(held) / double(std::max(1, rows));
+            state.counters["held"] = double(held);
+            state.counters["raw_held"] = double(2 * sizeof(int)) * rows;
             m_view.applyFilter({});
             m_view.clearSort();
         }

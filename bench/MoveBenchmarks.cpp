@@ -69,9 +69,7 @@ void MoveBenchmarks::moveWithDecodedView(benchmark::State& state)
             QApplication::processEvents();
             return window.move();
         };
-        const double goal = 1.10;
-        m_turns.run(state, [&] { return moveWith(true); }, [&] { return moveWith(false); }, goal)
-            .reportQuantiles(state, goal);
+        m_turns.run(state, [&] { return moveWith(true); }, [&] { return moveWith(false); }).reportQuantiles(state);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }

@@ -103,7 +103,6 @@ void OpenBenchmarks::reportHeld(benchmark::State& state, const std::string& name
     }
     state.counters["raw_held"] = bytes(m_held[name].raw);
     state.counters["held"] = bytes(m_held[name].measured);
-    state.counters["held_goal"] = 1.05;
 }
 
 void OpenBenchmarks::registerAll()

@@ -117,7 +117,7 @@ void fillAndPaint(benchmark::State& state)
     pane.attach();
     // Row 0 holds the 16 MiB answer, row 1 the 4 kB one; each move fills the pane.
     turns.run(
-        state, [&] { pane.query.MoveTo(0), pane.paint(); }, [&] { pane.query.MoveTo(1), pane.paint(); }, 2.0);
+        state, [&] { pane.query.MoveTo(0), pane.paint(); }, [&] { pane.query.MoveTo(1), pane.paint(); });
 }
 
 // A pane holding the 16 MiB answer and one holding the 4 kB answer, both shown and settled.
@@ -144,7 +144,7 @@ void click(benchmark::State& state)
         QTest::mouseClick(pane.memo.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(place % 2 ? 300 : 100, 10));
         pane.paint();
     };
-    turns.run(state, [&] { clickIn(panes.large); }, [&] { clickIn(panes.small), ++place; }, 2.0);
+    turns.run(state, [&] { clickIn(panes.large); }, [&] { clickIn(panes.small), ++place; });
 }
 
 // What a screen reader asks of a pane whose text was just set, at the cursor and the top: its
@@ -163,7 +163,7 @@ void accessibleRead(benchmark::State& state)
         benchmark::DoNotOptimize(text->text(0, 200));
         benchmark::DoNotOptimize(text->offsetAtPoint(pane.memo.viewport()->mapToGlobal(QPoint(300, 10))));
     };
-    turns.run(state, [&] { read(panes.large); }, [&] { read(panes.small); }, 2.0);
+    turns.run(state, [&] { read(panes.large); }, [&] { read(panes.small); });
 }
 
 void memory(benchmark::State& state)
@@ -184,7 +184,6 @@ void memory(benchmark::State& state)
             return;
         }
         state.counters["raw_held"] = double(size); // the answer's own size
-        state.counters["held_goal"] = 1.0;
     }
 }
 
@@ -269,7 +268,6 @@ void rowMove(benchmark::State& state, bool listMoveToo)
         layOutShown(QByteArray::fromRawData(PQgetvalue(result.get(), 0, 0), PQgetlength(result.get(), 0, 0)),
                     form.DBMemo1.font(), widths, image);
     };
-    const double goal = listMoveToo ? 0 : 1.10;
     Tally tally;
     for (auto _ : state) {
         if (!listMoveToo)
@@ -278,8 +276,8 @@ void rowMove(benchmark::State& state, bool listMoveToo)
         state.SetIterationTime(cost.measured.wallMs / 1e3);
         tally.add(cost);
     }
-    tally.reportMeans(state, goal);
-    tally.reportQuantiles(state, goal);
+    tally.reportMeans(state);
+    tally.reportQuantiles(state);
 }
 
 // A pane that cannot be shown ends its benchmark with the reason instead of the whole run.

@@ -50,7 +50,7 @@ std::string writeSettings(const QString& folder, const TestCluster& cluster)
 
 } // namespace
 
-ProcessBenchmarks::ProcessBenchmarks(const TestCluster& cluster, int rows, QSize windowSize) : m_rows(rows)
+ProcessBenchmarks::ProcessBenchmarks(const TestCluster& cluster, QSize windowSize)
 {
     const std::string folder = QCoreApplication::applicationDirPath().toStdString();
     qputenv("VEROLITA_CONFIG", QByteArray::fromStdString(writeSettings(m_folder.path(), cluster)));
@@ -147,15 +147,10 @@ void ProcessBenchmarks::startUpAndClose(benchmark::State& state)
     }
     const double n = double(state.iterations());
     state.counters["raw_ms"] = raw.startUpMs / n;
-    state.counters["goal"] = 1.3;
     state.counters["close_ms"] = measured.closeMs / n;
     state.counters["raw_close_ms"] = raw.closeMs / n;
     state.counters["peak_rss"] = measured.peakBytes;
     state.counters["raw_peak_rss"] = raw.peakBytes;
-    if (m_rows >= 1000000)
-        state.counters["close_ms_goal"] = 1.5;
-    if (m_rows >= 100000)
-        state.counters["peak_rss_goal"] = 1.2;
 }
 
 void ProcessBenchmarks::registerAll()

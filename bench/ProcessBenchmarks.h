@@ -16,7 +16,7 @@ class State;
 
 class ProcessBenchmarks {
 public:
-    ProcessBenchmarks(const TestCluster& cluster, int rows, QSize windowSize);
+    ProcessBenchmarks(const TestCluster& cluster, QSize windowSize);
 
     void registerAll();
 
@@ -31,7 +31,6 @@ private:
     Run run(const std::vector<std::string>& argv) const;
     void startUpAndClose(benchmark::State& state);
 
-    int m_rows;
     QTemporaryDir m_folder;
     std::vector<std::string> m_program;
     std::vector<std::string> m_raw;

@@ -1,5 +1,7 @@
 #include "RatioReporter.h"
 
+#include "Goals.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -39,14 +41,12 @@ const double mib = 1024.0 * 1024.0;
 
 } // namespace
 
-void RatioReporter::add(const std::string& figure, const std::string& unit, double measured, double baseline,
-                        double goal)
+void RatioReporter::add(const std::string& figure, const std::string& unit, double measured, double baseline)
 {
     Samples& samples = m_samples[figure];
     samples.measured.push_back(measured);
     samples.baseline.push_back(baseline);
     samples.unit = unit;
-    samples.goal = goal;
 }
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs)
@@ -60,7 +60,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
             return found == run.counters.end() ? 0.0 : found->second.value;
         };
         if (run.counters.count("raw_ms"))
-            add(name, "ms", run.real_accumulated_time * 1e3 / double(run.iterations), counter("raw_ms"), counter("goal"));
+            add(name, "ms", run.real_accumulated_time * 1e3 / double(run.iterations), counter("raw_ms"));
         for (const auto& [key, value] : run.counters) {
             if (key == "raw_ms" || !run.counters.count("raw_" + key))
                 continue;
@@ -69,7 +69,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
             std::string label = ms ? key.substr(0, key.size() - 3) : key;
             std::replace(label.begin(), label.end(), '_', ' ');
             add(name + " " + label, ms ? "ms" : "MiB", value.value * scale,
-                counter("raw_" + key) * scale, counter(key + "_goal"));
+                counter("raw_" + key) * scale);
         }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -79,8 +79,22 @@ std::vector<RatioReporter::Figure> RatioReporter::figures() const
 {
     std::vector<Figure> result;
     for (const auto& [name, s] : m_samples)
-        result.push_back({name, s.unit, median(s.measured), median(s.baseline), s.goal});
+        result.push_back({name, s.unit, median(s.measured), median(s.baseline), goalOf(name, m_rows)});
     return result; // by name: the repetitions run in random order
+}
+
+std::vector<RatioReporter::Miss> RatioReporter::missed() const
+{
+    std::vector<Miss> result;
+    for (const Figure& f : figures()) {
+        if (f.missed())
+            result.push_back({f.name, f.ratio(), f.goal});
+    }
+    for (const Goal& goal : goals()) {
+        if (goal.figure != std::string(scaleFigure) && m_rows >= goal.fromRows && !m_samples.count(goal.figure))
+            result.push_back({goal.figure, 0, goal.ratio});
+    }
+    return result;
 }
 
 void RatioReporter::printSummary(std::ostream& out, const std::string& title) const
@@ -95,10 +109,9 @@ void RatioReporter::printSummary(std::ostream& out, const std::string& title) co
     out << std::string(width, '-') << "-|-" << std::string(12, '-') << "-|-" << std::string(12, '-')
         << "-|--------|------\n";
     for (const Figure& f : all) {
-        const double ratio = f.baseline > 0 ? f.measured / f.baseline : 0;
         out << padded(f.name, width) << " | " << padded(shown(f.measured, f.unit), 12) << " | "
-            << padded(shown(f.baseline, f.unit), 12) << " | " << padded(format("%.2fx", ratio), 6) << " | "
-            << (f.goal > 0 ? format("≤ %.2fx", f.goal) + (ratio > f.goal ? " missed" : "") : "report") << '\n';
+            << padded(shown(f.baseline, f.unit), 12) << " | " << padded(format("%.2fx", f.ratio()), 6) << " | "
+            << (f.goal > 0 ? format("≤ %.2fx", f.goal) + (f.missed() ? " missed" : "") : "report") << '\n';
     }
 }
 
@@ -106,6 +119,6 @@ void RatioReporter::writeFigures(std::ostream& out) const
 {
     for (const Figure& f : figures()) {
         out << f.name << '\t' << f.unit << '\t' << f.measured << '\t' << f.baseline << '\t'
-            << (f.baseline > 0 ? f.measured / f.baseline : 0) << '\t' << f.goal << '\n';
+            << f.ratio() << '\t' << f.goal << '\n';
     }
 }

@@ -116,7 +116,7 @@ void WindowBenchmarks::open(benchmark::State& state)
         }
         rawMove("ZQuery2", PQgetvalue(result.get(), 0, 0));
     };
-    m_turns.run(state, windowOpen, rawOpen, 1.03);
+    m_turns.run(state, windowOpen, rawOpen);
 }
 
 // One move down the list at a time, each paired with the raw ping and detail for the same key.
@@ -144,7 +144,7 @@ void WindowBenchmarks::moves(benchmark::State& state, int tab, int count)
         if (list.RecNo() != count)
             throw std::runtime_error("the moves did not reach their row");
         state.SetIterationTime(tally.measuredMs() / 1e3);
-        tally.reportQuantiles(state, 0);
+        tally.reportQuantiles(state);
     }
     m_form->PageControl1.setCurrentIndex(0);
 }
@@ -172,8 +172,6 @@ void WindowBenchmarks::firstPaint(benchmark::State& state, int pairs, bool sameM
             tally.add(m_turns.pair([&] { return paintAfterOpen(*m_form); }, [&] { return paintAfterOpen(*m_small); }));
         state.SetIterationTime(tally.measuredQuantileMs(0.5) / 1e3);
         state.counters["raw_ms"] = tally.rawQuantileMs(0.5);
-        if (sameMemoryWritten)
-            state.counters["goal"] = 1.2;
         tally.reportCpu(state);
     }
 }
@@ -182,7 +180,7 @@ void WindowBenchmarks::firstPaint(benchmark::State& state, int pairs, bool sameM
 // detail and the pane do the same work on both sides. With `sameRegions` the step's paint
 // also covers what the jump's scroll repaints in the list and its scroll bar, recorded from
 // one jump before the timing.
-void WindowBenchmarks::jump(benchmark::State& state, int key, bool sameRegions, double goal)
+void WindowBenchmarks::jump(benchmark::State& state, int key, bool sameRegions)
 {
     TDBGrid& grid = m_form->DBGrid1;
     const Qt::KeyboardModifiers modifiers = key == Qt::Key_End ? Qt::ControlModifier : Qt::NoModifier;
@@ -225,7 +223,7 @@ void WindowBenchmarks::jump(benchmark::State& state, int key, bool sameRegions, 
         m_boxes.throwIfShown();
         return cost;
     };
-    m_turns.run(state, jumpFromTop, stepToTarget, goal).reportCpu(state);
+    m_turns.run(state, jumpFromTop, stepToTarget).reportCpu(state);
 }
 
 void WindowBenchmarks::registerAll(int moveCount)
@@ -250,14 +248,14 @@ void WindowBenchmarks::registerAll(int moveCount)
     // A jump scrolls and so repaints rows that a step within the page does not: Ctrl+End
     // every row in view, Page Down from the first row the one or two rows it scrolls into
     // view. The first figure of each shows that whole cost, the second what the jump adds.
-    add("grid/Ctrl+End against one step", [this](benchmark::State& s) { jump(s, Qt::Key_End, false, 0); })
+    add("grid/Ctrl+End against one step", [this](benchmark::State& s) { jump(s, Qt::Key_End, false); })
         ->Iterations(20);
     add("grid/Ctrl+End against one step and its page painted",
-        [this](benchmark::State& s) { jump(s, Qt::Key_End, true, 1.2); })
+        [this](benchmark::State& s) { jump(s, Qt::Key_End, true); })
         ->Iterations(20);
-    add("grid/Page Down against one step", [this](benchmark::State& s) { jump(s, Qt::Key_PageDown, false, 0); })
+    add("grid/Page Down against one step", [this](benchmark::State& s) { jump(s, Qt::Key_PageDown, false); })
         ->Iterations(20);
     add("grid/Page Down against one step and its rows painted",
-        [this](benchmark::State& s) { jump(s, Qt::Key_PageDown, true, 1.2); })
+        [this](benchmark::State& s) { jump(s, Qt::Key_PageDown, true); })
         ->Iterations(20);
 }

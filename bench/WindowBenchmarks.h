@@ -49,7 +49,7 @@ private:
     // `sameMemoryWritten` that window's open is followed by writing as many bytes as the long
     // list's result holds, untimed.
     void firstPaint(benchmark::State& state, int pairs, bool sameMemoryWritten);
-    void jump(benchmark::State& state, int key, bool sameRegions, double goal);
+    void jump(benchmark::State& state, int key, bool sameRegions);
     // Makes `row` the list's current row, untimed, with everything it triggers done.
     void goTo(TDBGrid& grid, int row);
 

@@ -3,8 +3,11 @@
 //   --rows=N          submissions (default a million)
 //   --moves=N         row moves per repetition of the move figures (default 1000)
 //   --figures=FILE    also writes the summary's figures there, tab-separated
+//   --check           names each goal missed after the summary and exits with 3 if any was
+//   --goals           prints the goals' table, tab-separated (figure, ratio, from rows), and exits
 #include "BenchData.h"
 #include "DecodeBenchmarks.h"
+#include "Goals.h"
 #include "ListBenchmarks.h"
 #include "MoveBenchmarks.h"
 #include "OpenBenchmarks.h"
@@ -17,6 +20,7 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -62,12 +66,30 @@ std::map<std::string, std::string> takeOptions(int& argc, char** argv, std::map<
     return defaults;
 }
 
+// Removes `flag` from the arguments; whether it was there.
+bool takeFlag(int& argc, char** argv, const char* flag)
+{
+    const auto end = std::remove_if(argv + 1, argv + argc, [&](const char* arg) { return std::strcmp(arg, flag) == 0; });
+    const bool found = end != argv + argc;
+    argc = int(end - argv);
+    argv[argc] = nullptr;
+    return found;
+}
+
+const int goalsMissed = 3;
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<char*> args = withDefaults(argc, argv);
     int count = int(args.size()) - 1;
+    if (takeFlag(count, args.data(), "--goals")) {
+        for (const Goal& goal : goals())
+            std::cout << goal.figure << '\t' << goal.ratio << '\t' << goal.fromRows << '\n';
+        return 0;
+    }
+    const bool check = takeFlag(count, args.data(), "--check");
     benchmark::Initialize(&count, args.data());
     const auto options = takeOptions(count, args.data(), {{"rows", "1000000"}, {"moves", "1000"}, {"figures", ""}});
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
@@ -97,7 +119,7 @@ int main(int argc, char** argv)
         benchmarks.registerAll();
         WindowBenchmarks window(cluster, small);
         window.registerAll(moves);
-        ProcessBenchmarks processes(cluster, rows, window.windowSize());
+        ProcessBenchmarks processes(cluster, window.windowSize());
         processes.registerAll();
         registerDecodeBenchmarks();
         registerPaneBenchmarks();
@@ -105,7 +127,7 @@ int main(int argc, char** argv)
         moves.registerAll();
         ListBenchmarks lists(cluster);
         lists.registerAll();
-        RatioReporter reporter(isatty(STDOUT_FILENO) ? RatioReporter::OO_Color : RatioReporter::OO_None);
+        RatioReporter reporter(isatty(STDOUT_FILENO) ? RatioReporter::OO_Color : RatioReporter::OO_None, rows);
         benchmark::RunSpecifiedBenchmarks(&reporter);
         reporter.printSummary(std::cout, std::to_string(rows) + " submissions");
         if (!options.at("figures").empty()) {
@@ -113,6 +135,20 @@ int main(int argc, char** argv)
             reporter.writeFigures(figures);
             if (!figures)
                 throw std::runtime_error("cannot write " + options.at("figures"));
+        }
+        if (check) {
+            const auto missed = reporter.missed();
+            for (const RatioReporter::Miss& miss : missed) {
+                std::cout << "goal missed: " << miss.figure << ": ";
+                if (miss.ratio > 0)
+                    std::cout << miss.ratio << "x, the goal ≤ " << miss.goal << "x\n";
+                else
+                    std::cout << "no figure (the benchmark failed or did not run)\n";
+            }
+            if (!missed.empty()) {
+                benchmark::Shutdown();
+                return goalsMissed;
+            }
         }
     } catch (const std::exception& e) {
         std::cerr << "verolita_bench: " << e.what() << '\n';
