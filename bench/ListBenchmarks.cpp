@@ -126,7 +126,7 @@ void ListBenchmarks::registerAll()
     add("list/export_csv", rawWrite, exportAll);
 
     // What a filter that keeps every row and a sort add to the list, against the row numbers
-    // they need: the sorted order and the rows shown.
+    // they need: the sorted order, the rows shown and where each row is shown.
     benchmark::RegisterBenchmark("list/memory_per_row", [this, rows](benchmark::State& state) {
         for (auto _ : state) {
             const long long before = heapInUse();
@@ -135,7 +135,7 @@ void ListBenchmarks::registerAll()
             const long long held = heapInUse() - before;
             state.counters["bytes_per_row"] = double(held) / double(std::max(1, rows));
             state.counters["held"] = double(held);
-            state.counters["raw_held"] = double(2 * sizeof(int)) * rows;
+            state.counters["raw_held"] = double(3 * sizeof(int)) * rows;
             m_view.applyFilter({});
             m_view.clearSort();
         }

@@ -39,8 +39,7 @@ int QueryTableModel::currentRow() const
 {
     if (!isOpen())
         return -1;
-    // Painting asks for every row in sight; finding the row in a filtered or sorted view
-    // is a search, done once per move.
+    // Painting asks for every row in sight: the row is looked up once per move.
     if (m_currentRow == -2)
         m_currentRow = m_view.viewRow(m_query->RecNo());
     return m_currentRow;

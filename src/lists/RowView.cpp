@@ -71,25 +71,51 @@ int RowView::viewRow(int queryRow) const
 {
     if (queryRow < 0 || queryRow >= totalRows())
         return -1;
+    return m_shownAt.empty() ? queryRow : m_shownAt[size_t(queryRow)];
+}
+
+void RowView::mapShownRows()
+{
+    m_shownAt.clear();
+    m_shownAt.shrink_to_fit();
     const std::vector<int>* rows = m_filtered ? &m_visible : m_order.empty() ? nullptr : &m_order;
     if (!rows)
-        return queryRow;
-    const auto it = std::find(rows->begin(), rows->end(), queryRow);
-    return it == rows->end() ? -1 : int(it - rows->begin());
+        return;
+    m_shownAt.assign(size_t(totalRows()), -1);
+    for (size_t i = 0; i < rows->size(); ++i)
+        m_shownAt[size_t((*rows)[i])] = int(i);
 }
 
 void RowView::sortBy(int fieldIndex, Qt::SortOrder order)
 {
     m_sort = std::make_pair(fieldIndex, order);
-    buildOrder();
-    applyFilter(m_criteria);
+    reorder();
 }
 
 void RowView::clearSort()
 {
     m_sort.reset();
+    reorder();
+}
+
+void RowView::reorder()
+{
     buildOrder();
-    applyFilter(m_criteria);
+    if (m_run) { // its rows come in the old order
+        applyFilter(m_criteria);
+        return;
+    }
+    if (m_filtered) {
+        std::vector<int> shown;
+        shown.reserve(m_visible.size());
+        for (int i = 0, n = totalRows(); i < n; ++i) {
+            const int row = m_order.empty() ? i : m_order[size_t(i)];
+            if (m_shownAt[size_t(row)] >= 0)
+                shown.push_back(row);
+        }
+        m_visible = std::move(shown);
+    }
+    mapShownRows();
 }
 
 void RowView::startFilter(const FilterCriteria& criteria)
@@ -113,6 +139,7 @@ void RowView::startFilter(const FilterCriteria& criteria)
             }
         }
         m_counts.all = totalRows();
+        mapShownRows();
         return;
     }
     auto run = std::make_unique<Run>(*this, criteria);
@@ -166,6 +193,7 @@ void RowView::finishFilter()
     m_visible.shrink_to_fit();
     m_filtered = true;
     m_run.reset();
+    mapShownRows();
 }
 
 void RowView::applyFilter(const FilterCriteria& criteria)

@@ -55,6 +55,9 @@ public:
 private:
     struct Run;
     void buildOrder();
+    // A new order shows the same rows with the same counts: only their places change.
+    void reorder();
+    void mapShownRows();
 
     const TZQuery* m_query = nullptr;
     FilterFields m_fields;
@@ -67,6 +70,9 @@ private:
     // rows that pass the filter in that order (unused while nothing is filtered).
     std::vector<int> m_order;
     std::vector<int> m_visible;
+    // Where each of the query's rows is shown, -1 when hidden (empty: in its own place), so
+    // that a move finds its row at once.
+    std::vector<int> m_shownAt;
     bool m_filtered = false;
     std::unique_ptr<Run> m_run;
 };

@@ -2,6 +2,8 @@
 
 #include "Fields.h"
 
+#include <functional>
+
 namespace {
 
 FilterCriteria criteria(const char* text, StatusGroup status = StatusGroup::All, QDate from = {}, QDate to = {})
@@ -166,6 +168,64 @@ TEST_F(RowViewTest, SortAndFilterTogetherAndAfterANewOpen)
     q.ZQuery1.Close();
     view.reload();
     EXPECT_EQ(view.rowCount(), 0);
+}
+
+TEST_F(RowViewTest, EveryRowIsFoundWhereItIsShownThroughSortsAndFilters)
+{
+    const auto& fields = q.ZQuery1.Fields();
+    const int text = int(std::find(fields.begin(), fields.end(), &q.ZQuery1bizonylatszam) - fields.begin());
+    struct Step {
+        const char* name;
+        std::function<void()> apply;
+    } steps[] = {
+        {"the server's order", [] {}},
+        {"sorted", [&] { view.sortBy(0, Qt::DescendingOrder); }},
+        {"filtered while sorted", [&] { view.applyFilter(criteria("sz-2024")); }},
+        {"sorted again while filtered", [&] { view.sortBy(text, Qt::AscendingOrder); }},
+        {"a status while sorted", [&] { view.applyFilter(criteria("", StatusGroup::Pending)); }},
+        {"the sort cleared while filtered", [&] { view.clearSort(); }},
+        {"sorted while a filter runs",
+         [&] {
+             view.startFilter(criteria("boros"));
+             view.filterStep(1);
+             view.sortBy(text, Qt::DescendingOrder);
+         }},
+        {"the filter cleared while sorted", [&] { view.applyFilter(criteria("")); }},
+        {"a new open with fewer rows",
+         [&] {
+             view.applyFilter(criteria("sz-2024"));
+             q.ZQuery1.Close();
+             sql("DELETE FROM tovra_2007_nav_szamla_kuldes WHERE kod = 3");
+             q.ZQuery1.Open();
+             view.reload();
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.apply();
+        // The same sort and filter applied afresh, in the other order.
+        RowView fresh;
+        fresh.setFormats(formats);
+        fresh.setQuery(&q.ZQuery1, view.filterFields());
+        if (view.sorting())
+            fresh.sortBy(view.sorting()->first, view.sorting()->second);
+        fresh.applyFilter(view.criteria());
+        std::vector<int> shown;
+        for (int row = 0; row < view.rowCount(); ++row)
+            shown.push_back(view.queryRow(row));
+        std::vector<int> freshShown;
+        for (int row = 0; row < fresh.rowCount(); ++row)
+            freshShown.push_back(fresh.queryRow(row));
+        EXPECT_EQ(shown, freshShown);
+        EXPECT_EQ(view.counts().all, fresh.counts().all);
+        EXPECT_EQ(view.counts().done, fresh.counts().done);
+        EXPECT_EQ(view.counts().aborted, fresh.counts().aborted);
+        EXPECT_EQ(view.counts().pending, fresh.counts().pending);
+        for (int queryRow = 0; queryRow < view.totalRows(); ++queryRow) {
+            const auto at = std::find(shown.begin(), shown.end(), queryRow);
+            EXPECT_EQ(view.viewRow(queryRow), at == shown.end() ? -1 : int(at - shown.begin())) << queryRow;
+        }
+    }
 }
 
 TEST_F(RowViewTest, DatesBeyondTheCalendarAreFoundAndSortedAsShown)
