@@ -581,6 +581,12 @@ BEGIN
              || pg_temp.ln(3, '<index>1</index>') || pg_temp.ln(3, '<invoiceStatus>RECEIVED</invoiceStatus>')
              || pg_temp.ln(3, '<compressedContentIndicator>false</compressedContentIndicator>')
              || pg_temp.ln(2, '</processingResult>') || pg_temp.ln(1, '</processingResults>');
+    WHEN 'duplicate' THEN
+      l := l || pg_temp.ln(1, '<processingResults>') || pg_temp.ln(2, '<processingResult>')
+             || pg_temp.ln(3, '<index>1</index>') || pg_temp.ln(3, '<invoiceStatus>ABORTED</invoiceStatus>')
+             || pg_temp.uzleti(3, 6, n, szamla, vevo)
+             || pg_temp.ln(3, '<compressedContentIndicator>false</compressedContentIndicator>')
+             || pg_temp.ln(2, '</processingResult>') || pg_temp.ln(1, '</processingResults>');
     WHEN 'aborted_silent' THEN
       l := l || pg_temp.ln(1, '<processingResults>') || pg_temp.ln(2, '<processingResult>')
              || pg_temp.ln(3, '<index>1</index>') || pg_temp.ln(3, '<invoiceStatus>ABORTED</invoiceStatus>')
@@ -626,5 +632,18 @@ SELECT kl.adoszam, r.ts::date, r.ts::time, r.qts, r.szamla, 41000 + r.n * 3, r.s
        AS r(n, fajta, statusz, ts, qts, szamla)
   JOIN demo_kliens kl ON kl.n = 1 + r.n % 44
  ORDER BY r.n;
+
+-- An invoice sent again after its first submission succeeded: the authority refuses the second
+-- as a number already reported, and the sending program records a failure.
+INSERT INTO tovra_2007_nav_szamla_kuldes
+       (adoszam, letrejott_datum, letrejott_ido, query_timestamp, bizonylatszam, fej_kod, invoice_status, inv_stat_response)
+SELECT s.adoszam, date '2024-12-31', time '10:12:44', timestamp '2024-12-31 10:20:31', s.bizonylatszam, s.fej_kod + 1,
+       'ABORTED', pg_temp.ritka('duplicate', 366, timestamp '2024-12-31 10:20:31', s.bizonylatszam, s.adoszam,
+                                (SELECT adoszam FROM demo_kliens WHERE n = 7))
+  FROM tovra_2007_nav_szamla_kuldes s
+ WHERE s.invoice_status = 'DONE' AND s.inv_stat_response NOT LIKE '%ValidationMessages%'
+   AND s.letrejott_datum >= date '2024-12-01'
+ ORDER BY s.kod
+ LIMIT 1;
 
 COMMIT;

@@ -88,6 +88,35 @@ void QueryTableModel::clearSort()
     arrange([&] { m_view.clearSort(); });
 }
 
+void QueryTableModel::setComputedColumns(ComputedColumns columns)
+{
+    const int first = isOpen() ? int(m_query->Fields().size()) : 0;
+    if (const int before = int(m_view.computedColumns().size()); isOpen() && before > 0) {
+        beginRemoveColumns({}, first, first + before - 1);
+        m_view.setComputedColumns({});
+        endRemoveColumns();
+    }
+    if (isOpen() && !columns.empty()) {
+        beginInsertColumns({}, first, first + int(columns.size()) - 1);
+        m_view.setComputedColumns(std::move(columns));
+        endInsertColumns();
+    } else {
+        m_view.setComputedColumns(std::move(columns));
+    }
+    computedColumnsChanged();
+}
+
+void QueryTableModel::computedColumnsChanged()
+{
+    if (!isOpen())
+        return;
+    const int first = int(m_query->Fields().size());
+    if (m_view.sorting() && m_view.sorting()->first >= first)
+        arrange([this] { m_view.resort(); });
+    if (!m_view.computedColumns().empty() && dataRows() > 0)
+        emit dataChanged(index(0, first), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
+}
+
 template <class Change>
 void QueryTableModel::arrange(Change&& change)
 {
@@ -135,27 +164,29 @@ int QueryTableModel::columnCount(const QModelIndex& parent) const
 {
     if (parent.isValid())
         return 0;
-    return isOpen() && !m_query->Fields().empty() ? int(m_query->Fields().size()) : 1;
+    return isOpen() && !m_query->Fields().empty() ? int(m_query->Fields().size() + m_view.computedColumns().size()) : 1;
 }
 
 QVariant QueryTableModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || !isOpen() || index.column() >= int(m_query->Fields().size()))
+    if (!index.isValid() || !isOpen() || index.column() >= columnCount())
         return {};
-    const TField& field = *m_query->Fields()[size_t(index.column())];
+    const bool computed = index.column() >= int(m_query->Fields().size());
     switch (role) {
     case Qt::DisplayRole:
         if (index.row() >= dataRows())
             return {};
         try {
-            return cellText(field, m_view.queryRow(index.row()), m_formats);
+            return m_view.columnText(index.column(), m_view.queryRow(index.row()), m_formats);
         } catch (const std::exception& e) {
             // Painting must go on; the cell tells what went wrong.
             return QString::fromLocal8Bit(e.what());
         }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignVCenter
-                                   | (field.kind() == FieldKind::Integer ? Qt::AlignRight : Qt::AlignLeft));
+                                   | (!computed && m_query->Fields()[size_t(index.column())]->kind() == FieldKind::Integer
+                                          ? Qt::AlignRight
+                                          : Qt::AlignLeft));
     default:
         return {};
     }
@@ -163,10 +194,10 @@ QVariant QueryTableModel::data(const QModelIndex& index, int role) const
 
 QVariant QueryTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || !isOpen() || section >= int(m_query->Fields().size()))
+    if (orientation != Qt::Horizontal || !isOpen() || section >= columnCount())
         return {};
     if (role == Qt::DisplayRole)
-        return m_query->Fields()[size_t(section)]->DisplayLabel();
+        return m_view.columnTitle(section);
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     return {};

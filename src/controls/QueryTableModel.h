@@ -34,6 +34,10 @@ public:
     void startFilter(const FilterCriteria& criteria);
     void sortBy(int column, Qt::SortOrder order);
     void clearSort();
+    // Columns after the query's fields, worked out per row.
+    void setComputedColumns(ComputedColumns columns);
+    // Their texts changed: they are shown, and sorted by, anew.
+    void computedColumnsChanged();
 
     // While closed: one untitled column and one empty row. Open without rows: one empty row.
     int rowCount(const QModelIndex& parent = {}) const override;

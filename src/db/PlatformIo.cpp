@@ -44,23 +44,48 @@ int millisecondsUntil(steady_clock::time_point deadline)
     return int(std::min<long long>(left, 60 * 60 * 1000));
 }
 
+// The stop switch the current thread's waits watch, if any.
+thread_local const StopSwitch* watched = nullptr;
+
 } // namespace
+
+StopSwitch::Watch::Watch(const StopSwitch& stop) { watched = &stop; }
+
+StopSwitch::Watch::~Watch() { watched = nullptr; }
+
+bool StopSwitch::raised() const { return m_raised.load(); }
 
 #ifdef _WIN32
 
 int catchStopRequests() { return -1; }
 void releaseStopRequests() {}
 
+StopSwitch::StopSwitch() = default;
+StopSwitch::~StopSwitch() = default;
+void StopSwitch::raise() { m_raised = true; }
+
+namespace {
+
+// A watched stop switch is looked at this often: Winsock cannot wait for it and a socket together.
+int sliceOf(int left)
+{
+    return watched ? std::min(left, 50) : left;
+}
+
+} // namespace
+
 Wait waitSocket(int socket, bool forWrite, steady_clock::time_point deadline)
 {
     if (socket < 0)
         return Wait::Failed;
     for (;;) {
+        if (watched && watched->raised())
+            return Wait::Stopped;
         const int left = millisecondsUntil(deadline);
         if (left <= 0)
             return Wait::TimedOut;
         WSAPOLLFD fd{SOCKET(socket), SHORT(forWrite ? POLLWRNORM : POLLRDNORM), 0};
-        const int n = WSAPoll(&fd, 1, left);
+        const int n = WSAPoll(&fd, 1, sliceOf(left));
         if (n < 0)
             return Wait::Failed;
         if (n > 0)
@@ -70,8 +95,11 @@ Wait waitSocket(int socket, bool forWrite, steady_clock::time_point deadline)
 
 Wait waitUntil(steady_clock::time_point deadline)
 {
-    for (int left = millisecondsUntil(deadline); left > 0; left = millisecondsUntil(deadline))
-        ::Sleep(DWORD(left));
+    for (int left = millisecondsUntil(deadline); left > 0; left = millisecondsUntil(deadline)) {
+        if (watched && watched->raised())
+            return Wait::Stopped;
+        ::Sleep(DWORD(sliceOf(left)));
+    }
     return Wait::TimedOut;
 }
 
@@ -110,7 +138,15 @@ struct PendingLookup {
     Wait wait(steady_clock::time_point deadline, const SocketWait&)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return finished.wait_until(lock, deadline, [this] { return done; }) ? Wait::Ready : Wait::TimedOut;
+        for (;;) {
+            if (watched && watched->raised())
+                return Wait::Stopped;
+            const auto until = watched ? std::min(deadline, steady_clock::now() + std::chrono::milliseconds(50)) : deadline;
+            if (finished.wait_until(lock, until, [this] { return done; }))
+                return Wait::Ready;
+            if (steady_clock::now() >= deadline)
+                return Wait::TimedOut;
+        }
     }
 
     std::mutex mutex;
@@ -153,13 +189,13 @@ Wait waitFor(int socket, short events, steady_clock::time_point deadline)
         const int left = millisecondsUntil(deadline);
         if (left <= 0)
             return Wait::TimedOut;
-        pollfd fds[] = {{stopPipe[0], POLLIN, 0}, {socket, events, 0}};
-        const int n = ::poll(fds, 2, left);
+        pollfd fds[] = {{stopPipe[0], POLLIN, 0}, {watched ? watched->descriptor() : -1, POLLIN, 0}, {socket, events, 0}};
+        const int n = ::poll(fds, 3, left);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return Wait::Failed;
-        if (fds[0].revents != 0)
+        if (fds[0].revents != 0 || fds[1].revents != 0)
             return Wait::Stopped;
         if (n > 0)
             return Wait::Ready; // errors and hang-ups too: libpq reports them when it reads
@@ -179,6 +215,31 @@ int catchStopRequests()
     ::fcntl(stopPipe[1], F_SETFL, O_NONBLOCK);
     handleStopSignals(onStopSignal);
     return stopPipe[0];
+}
+
+StopSwitch::StopSwitch()
+{
+    if (::pipe(m_pipe) != 0) {
+        m_pipe[0] = m_pipe[1] = -1;
+        return;
+    }
+    for (int fd : m_pipe)
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+StopSwitch::~StopSwitch()
+{
+    for (int fd : m_pipe)
+        if (fd >= 0)
+            ::close(fd);
+}
+
+void StopSwitch::raise()
+{
+    if (m_raised.exchange(true) || m_pipe[1] < 0)
+        return;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(m_pipe[1], &byte, 1);
 }
 
 void releaseStopRequests()

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -19,6 +20,35 @@ enum class Wait { Ready, TimedOut, Failed, Stopped };
 int catchStopRequests();
 // Back to the default handling of those signals; waits are no longer stopped.
 void releaseStopRequests();
+
+// A stop request for one worker thread: raised from any thread, it ends the waits below of
+// the thread that watches it with Wait::Stopped, as a stop request of the program does.
+class StopSwitch {
+public:
+    StopSwitch();
+    ~StopSwitch();
+    StopSwitch(const StopSwitch&) = delete;
+    StopSwitch& operator=(const StopSwitch&) = delete;
+
+    void raise();
+    bool raised() const;
+
+    // The calling thread's waits watch `stop` while this lives.
+    class Watch {
+    public:
+        explicit Watch(const StopSwitch& stop);
+        ~Watch();
+        Watch(const Watch&) = delete;
+        Watch& operator=(const Watch&) = delete;
+    };
+
+    // Unix: a descriptor that becomes readable once raised; -1 elsewhere.
+    int descriptor() const { return m_pipe[0]; }
+
+private:
+    std::atomic<bool> m_raised{false};
+    int m_pipe[2] = {-1, -1};
+};
 
 // The encoding in which the display reads 8-bit text, as libpq's client_encoding names it.
 const char* displayEncoding();

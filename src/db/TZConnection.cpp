@@ -178,6 +178,8 @@ TZConnection::Parameters TZConnection::connectionParameters(const HostList& host
         if (value > 0)
             parameters.emplace_back(key, std::to_string(value));
     }
+    if (!ApplicationName.empty())
+        parameters.emplace_back("application_name", ApplicationName);
     return parameters;
 }
 

@@ -53,6 +53,8 @@ public:
     int KeepalivesInterval = 0;
     int KeepalivesCount = 0;
     int TcpUserTimeout = 0;
+    // The session's name in the server's views and logs; empty: not written.
+    std::string ApplicationName;
 
     // How host names are looked up (blocking; a thread of its own runs it).
     platform::HostResolver resolver = platform::resolveHost;

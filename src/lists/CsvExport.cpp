@@ -131,14 +131,17 @@ void appendWords(std::string& out, const QString& words)
 
 } // namespace
 
-CsvLines::CsvLines(std::vector<const TField*> fields) : m_fields(std::move(fields)), m_utf8(displayIsUtf8()) {}
+CsvLines::CsvLines(std::vector<const TField*> fields, std::vector<const ComputedColumn*> computed)
+    : m_fields(std::move(fields)), m_computed(std::move(computed)), m_utf8(displayIsUtf8())
+{
+}
 
 void CsvLines::appendTitles(std::string& out) const
 {
     for (size_t i = 0; i < m_fields.size(); ++i) {
         if (i > 0)
             out += ';';
-        appendWords(out, m_fields[i]->DisplayLabel());
+        appendWords(out, m_fields[i] ? m_fields[i]->DisplayLabel() : m_computed[i]->title);
     }
     out += "\r\n";
 }
@@ -148,7 +151,10 @@ void CsvLines::appendRow(std::string& out, int row) const
     for (size_t i = 0; i < m_fields.size(); ++i) {
         if (i > 0)
             out += ';';
-        appendValue(out, *m_fields[i], row);
+        if (m_fields[i])
+            appendValue(out, *m_fields[i], row);
+        else
+            appendWords(out, m_computed[i]->text(row));
     }
     out += "\r\n";
 }
@@ -206,9 +212,14 @@ CsvResult writeCsv(QIODevice& out, const TZQuery& query, const RowView& view, co
                    const CsvProgress& progress)
 {
     std::vector<const TField*> fields;
-    for (const int column : columns)
-        fields.push_back(query.Fields()[size_t(column)]);
-    const CsvLines lines(std::move(fields));
+    std::vector<const ComputedColumn*> computed;
+    const size_t fieldCount = query.Fields().size();
+    for (const int column : columns) {
+        const bool isField = size_t(column) < fieldCount;
+        fields.push_back(isField ? query.Fields()[size_t(column)] : nullptr);
+        computed.push_back(isField ? nullptr : &view.computedColumns()[size_t(column) - fieldCount]);
+    }
+    const CsvLines lines(std::move(fields), std::move(computed));
     std::string buffer;
     buffer.reserve(flushSize + 64 * 1024);
     buffer += "\xEF\xBB\xBF";

@@ -9,6 +9,7 @@
 
 class QIODevice;
 class RowView;
+struct ComputedColumn;
 class TField;
 class TZQuery;
 
@@ -21,11 +22,11 @@ struct CsvResult {
 using CsvProgress = std::function<bool(int written, int total)>;
 
 // The lines of the file for `fields` (bound to the query's rows), each with its CR LF: the
-// titles, then one line per row. Text is valid UTF-8 and reads as the list shows it: bytes the
+// titles, then one line per row. Where `fields` has nullptr, `computed` has the column. Text is valid UTF-8 and reads as the list shows it: bytes the
 // display cannot decode are replacement characters in both.
 class CsvLines {
 public:
-    explicit CsvLines(std::vector<const TField*> fields);
+    explicit CsvLines(std::vector<const TField*> fields, std::vector<const ComputedColumn*> computed = {});
     void appendTitles(std::string& out) const;
     void appendRow(std::string& out, int row) const;
 
@@ -34,6 +35,7 @@ private:
     void appendText(std::string& out, std::string_view text) const;
 
     std::vector<const TField*> m_fields;
+    std::vector<const ComputedColumn*> m_computed;
     bool m_utf8;
 };
 

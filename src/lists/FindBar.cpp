@@ -77,6 +77,8 @@ FindBar::FindBar(QWidget* parent, bool statusButtons) : QWidget(parent)
     more->addWidget(m_count);
     m_loaded = new QLabel(m_more);
     more->addWidget(m_loaded);
+    m_note = new QLabel(m_more);
+    more->addWidget(m_note);
     more->addStretch();
     layout->addWidget(m_more);
 
@@ -172,6 +174,12 @@ void FindBar::showCounts(int shown, int total, const StatusCounts& counts)
 }
 
 void FindBar::showLoaded(const QString& text) { m_loaded->setText(text); }
+
+void FindBar::showNote(const QString& text)
+{
+    m_noteText = text;
+    m_note->setText(text);
+}
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event)
 {

@@ -27,6 +27,9 @@ public:
 
     void showCounts(int shown, int total, const StatusCounts& counts);
     void showLoaded(const QString& text);
+    // A line of work under way beside the load time, such as reading the answers; empty: none.
+    void showNote(const QString& text);
+    const QString& note() const { return m_noteText; }
 
     QLineEdit& textBox() { return *m_text; }
 
@@ -51,6 +54,8 @@ private:
     QDateEdit* m_to;
     QLabel* m_count;
     QLabel* m_loaded;
+    QLabel* m_note;
+    QString m_noteText;
     QWidget* m_more;
     QToolButton* m_close;
     QHBoxLayout* m_firstRow;

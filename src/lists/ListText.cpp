@@ -15,13 +15,14 @@ QString cell(QString text)
 
 } // namespace
 
-QString rowText(const TZQuery& query, const std::vector<int>& columns, int queryRow, const DisplayFormats& formats)
+QString rowText(const TZQuery& query, const std::vector<int>& columns, int queryRow, const DisplayFormats& formats,
+                const ComputedColumns& computed)
 {
     QString line;
     for (size_t i = 0; i < columns.size(); ++i) {
         if (i > 0)
             line += u'\t';
-        line += cell(cellText(*query.Fields()[size_t(columns[i])], queryRow, formats));
+        line += cell(columnText(query, computed, columns[i], queryRow, formats));
     }
     return line;
 }
@@ -33,11 +34,11 @@ QString visibleRowsText(const TZQuery& query, const RowView& view, const std::ve
     for (size_t i = 0; i < columns.size(); ++i) {
         if (i > 0)
             text += u'\t';
-        text += query.Fields()[size_t(columns[i])]->DisplayLabel();
+        text += columnTitle(query, view.computedColumns(), columns[i]);
     }
     text += u'\n';
     for (int row = 0, n = view.rowCount(); row < n; ++row) {
-        text += rowText(query, columns, view.queryRow(row), formats);
+        text += rowText(query, columns, view.queryRow(row), formats, view.computedColumns());
         text += u'\n';
     }
     return text;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CellText.h"
+#include "RowView.h"
 
 #include <QString>
 #include <vector>
@@ -9,8 +10,9 @@
 class RowView;
 class TZQuery;
 
-// `columns` are field numbers in the order the list shows its columns.
-QString rowText(const TZQuery& query, const std::vector<int>& columns, int queryRow, const DisplayFormats& formats);
+// `columns` are column numbers in the order the list shows them: fields, then `computed` ones.
+QString rowText(const TZQuery& query, const std::vector<int>& columns, int queryRow, const DisplayFormats& formats,
+                const ComputedColumns& computed = {});
 // A line of the column titles, then every row the view shows, each on its own line.
 QString visibleRowsText(const TZQuery& query, const RowView& view, const std::vector<int>& columns,
                         const DisplayFormats& formats);

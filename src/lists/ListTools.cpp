@@ -229,7 +229,8 @@ void ListTools::copyRow()
     const QueryTableModel& model = m_grid.tableModel();
     if (model.currentRow() < 0)
         return;
-    QGuiApplication::clipboard()->setText(rowText(m_query, m_grid.visualColumns(), m_query.RecNo(), model.formats()));
+    QGuiApplication::clipboard()->setText(
+        rowText(m_query, m_grid.visualColumns(), m_query.RecNo(), model.formats(), model.rowView().computedColumns()));
 }
 
 void ListTools::copyVisibleRows()

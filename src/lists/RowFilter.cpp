@@ -92,6 +92,8 @@ bool RowFilter::passesTextAndDate(int row)
 
 StatusGroup RowFilter::statusOf(int row) const
 {
+    if (m_fields.groupOf)
+        return m_fields.groupOf(row);
     if (!m_fields.status || m_fields.status->isNullAt(row))
         return StatusGroup::All;
     return statusGroupOf(m_fields.status->textAt(row));

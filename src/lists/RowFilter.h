@@ -6,6 +6,7 @@
 #include "TextFold.h"
 
 #include <QDate>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -39,8 +40,12 @@ struct FilterCriteria {
 
 // The fields a list's filter reads besides the cells' texts.
 struct FilterFields {
-    const TField* status = nullptr; // none: no status buttons
-    const TField* date = nullptr;   // none: no date range
+    FilterFields(const TField* status = nullptr, const TField* date = nullptr) : status(status), date(date) {}
+
+    const TField* status; // none: no status buttons
+    const TField* date;   // none: no date range
+    // A row's group when something knows more than the status field (none: the field decides).
+    std::function<StatusGroup(int row)> groupOf;
 };
 
 StatusGroup statusGroupOf(std::string_view status);

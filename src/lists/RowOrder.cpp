@@ -17,8 +17,8 @@ namespace {
 // Each row's key is read once into a short-lived array beside its row number, so that the
 // comparisons touch only the keys, as a sort of plain values would. NULLs go last in
 // either direction, in the order they came.
-template <class Key, class KeyOf, class Less>
-void sortByKey(std::vector<int>& rows, const TField& field, KeyOf keyOf, Less less, Qt::SortOrder order)
+template <class Key, class IsNull, class KeyOf, class Less>
+void sortByKey(std::vector<int>& rows, IsNull isNull, KeyOf keyOf, Less less, Qt::SortOrder order)
 {
     struct Keyed {
         Key key;
@@ -28,7 +28,7 @@ void sortByKey(std::vector<int>& rows, const TField& field, KeyOf keyOf, Less le
     keyed.reserve(rows.size());
     std::vector<int> nulls;
     for (const int row : rows) {
-        if (field.isNullAt(row))
+        if (isNull(row))
             nulls.push_back(row);
         else
             keyed.push_back({keyOf(row), row});
@@ -60,18 +60,24 @@ qint64 timeKey(const TField& field, int row)
     return day.isValid() ? day.toJulianDay() * 86400000 : std::numeric_limits<qint64>::max() - 1;
 }
 
+bool collatesBefore(const char* a, const char* b)
+{
+    return std::strcoll(a, b) < 0;
+}
+
 } // namespace
 
 void sortRows(std::vector<int>& rows, const TField& field, Qt::SortOrder order)
 {
+    const auto isNull = [&](int row) { return field.isNullAt(row); };
     switch (field.kind()) {
     case FieldKind::Integer:
-        sortByKey<int>(rows, field, [&](int row) { return field.integerAt(row); }, std::less<int>(), order);
+        sortByKey<int>(rows, isNull, [&](int row) { return field.integerAt(row); }, std::less<int>(), order);
         break;
     case FieldKind::Date:
     case FieldKind::Time:
     case FieldKind::DateTime:
-        sortByKey<qint64>(rows, field, [&](int row) { return timeKey(field, row); }, std::less<qint64>(), order);
+        sortByKey<qint64>(rows, isNull, [&](int row) { return timeKey(field, row); }, std::less<qint64>(), order);
         break;
     case FieldKind::String:
     case FieldKind::Blob: {
@@ -79,15 +85,26 @@ void sortRows(std::vector<int>& rows, const TField& field, Qt::SortOrder order)
         // padded character(n) value is copied first.
         std::deque<std::string> copies;
         sortByKey<const char*>(
-            rows, field,
+            rows, isNull,
             [&](int row) {
                 const std::string_view text = field.textAt(row);
                 if (text.data()[text.size()] == '\0')
                     return text.data();
                 return copies.emplace_back(text).c_str();
             },
-            [](const char* a, const char* b) { return std::strcoll(a, b) < 0; }, order);
+            collatesBefore, order);
         break;
     }
     }
+}
+
+void sortRowsByText(std::vector<int>& rows, const std::function<QString(int row)>& textOf, Qt::SortOrder order)
+{
+    // Each text is worked out once, as UTF-8 for the collation that text fields sort by.
+    std::vector<QByteArray> texts(rows.empty() ? 0 : size_t(*std::max_element(rows.begin(), rows.end())) + 1);
+    for (const int row : rows)
+        texts[size_t(row)] = textOf(row).toUtf8();
+    sortByKey<const char*>(
+        rows, [&](int row) { return texts[size_t(row)].isEmpty(); },
+        [&](int row) { return texts[size_t(row)].constData(); }, collatesBefore, order);
 }

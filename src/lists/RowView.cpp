@@ -1,5 +1,6 @@
 #include "RowView.h"
 
+#include "Fields.h"
 #include "RowOrder.h"
 #include "TZQuery.h"
 
@@ -21,6 +22,29 @@ struct RowView::Run {
     StatusCounts counts;
 };
 
+QString columnTitle(const TZQuery& query, const ComputedColumns& computed, int column)
+{
+    const auto& fields = query.Fields();
+    if (column < 0)
+        return {};
+    if (size_t(column) < fields.size())
+        return fields[size_t(column)]->DisplayLabel();
+    const size_t extra = size_t(column) - fields.size();
+    return extra < computed.size() ? computed[extra].title : QString();
+}
+
+QString columnText(const TZQuery& query, const ComputedColumns& computed, int column, int queryRow,
+                   const DisplayFormats& formats)
+{
+    const auto& fields = query.Fields();
+    if (column < 0)
+        return {};
+    if (size_t(column) < fields.size())
+        return cellText(*fields[size_t(column)], queryRow, formats);
+    const size_t extra = size_t(column) - fields.size();
+    return extra < computed.size() ? computed[extra].text(queryRow) : QString();
+}
+
 RowView::RowView() = default;
 RowView::~RowView() = default;
 
@@ -30,6 +54,20 @@ void RowView::setQuery(const TZQuery* query, FilterFields fields)
     m_fields = fields;
     reload();
 }
+
+void RowView::setComputedColumns(ComputedColumns columns)
+{
+    m_computed = std::move(columns);
+}
+
+void RowView::resort()
+{
+    if (m_sort && m_query && m_sort->first >= int(m_query->Fields().size() + m_computed.size()))
+        m_sort.reset();
+    buildOrder();
+    applyFilter(m_criteria);
+}
+
 
 void RowView::reload()
 {
@@ -47,11 +85,15 @@ void RowView::buildOrder()
     if (!m_sort || !m_query || !m_query->Active())
         return;
     const auto& fields = m_query->Fields();
-    if (m_sort->first < 0 || m_sort->first >= int(fields.size()))
+    const int column = m_sort->first;
+    if (column < 0 || column >= int(fields.size() + m_computed.size()))
         return;
     m_order.resize(size_t(m_query->RecordCount()));
     std::iota(m_order.begin(), m_order.end(), 0);
-    sortRows(m_order, *fields[size_t(m_sort->first)], m_sort->second);
+    if (column < int(fields.size()))
+        sortRows(m_order, *fields[size_t(column)], m_sort->second);
+    else
+        sortRowsByText(m_order, m_computed[size_t(column) - fields.size()].text, m_sort->second);
 }
 
 int RowView::totalRows() const { return m_query && m_query->Active() ? m_query->RecordCount() : 0; }

@@ -5,12 +5,27 @@
 #include "RowFilter.h"
 
 #include <Qt>
+#include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class TField;
 class TZQuery;
+
+// A column a list shows after its query's fields, worked out per row of the query.
+struct ComputedColumn {
+    QString title;
+    std::function<QString(int queryRow)> text;
+};
+using ComputedColumns = std::vector<ComputedColumn>;
+
+// The title and a row's text of column `column` of a list: a field of `query`, or a computed
+// column after them.
+QString columnTitle(const TZQuery& query, const ComputedColumns& computed, int column);
+QString columnText(const TZQuery& query, const ComputedColumns& computed, int column, int queryRow,
+                   const DisplayFormats& formats);
 
 class RowView {
 public:
@@ -20,6 +35,17 @@ public:
     // The query whose rows are shown (none: no rows) and the fields the filter reads.
     void setQuery(const TZQuery* query, FilterFields fields = {});
     const FilterFields& filterFields() const { return m_fields; }
+    // Columns after the fields. Their rows keep their order until resort().
+    void setComputedColumns(ComputedColumns columns);
+    // Sorts again, as the texts of a computed column may have changed; a sort by a column
+    // that is gone ends.
+    void resort();
+    const ComputedColumns& computedColumns() const { return m_computed; }
+    QString columnTitle(int column) const { return m_query ? ::columnTitle(*m_query, m_computed, column) : QString(); }
+    QString columnText(int column, int queryRow, const DisplayFormats& formats) const
+    {
+        return m_query ? ::columnText(*m_query, m_computed, column, queryRow, formats) : QString();
+    }
     void setFormats(const DisplayFormats& formats) { m_formats = formats; }
 
     // The query's rows changed (an open or a close): the sort and the filter are applied
@@ -61,6 +87,7 @@ private:
 
     const TZQuery* m_query = nullptr;
     FilterFields m_fields;
+    ComputedColumns m_computed;
     DisplayFormats m_formats = DisplayFormats::fromSystem();
     TextFold m_fold;
     std::optional<std::pair<int, Qt::SortOrder>> m_sort;

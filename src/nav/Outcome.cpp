@@ -28,8 +28,9 @@ const InvoiceStatusRule* ruleOf(QStringView code)
     return rule == std::end(invoiceStatuses) ? nullptr : rule;
 }
 
-// Reading order; also the weight of a message: the lower, the graver.
-int rankOf(const ValidationMessage& message)
+} // namespace
+
+int readingRank(const ValidationMessage& message)
 {
     const QString& code = message.resultCode;
     if (message.technical)
@@ -40,6 +41,8 @@ int rankOf(const ValidationMessage& message)
         return 3;
     return 4;
 }
+
+namespace {
 
 int gravityOf(Outcome outcome)
 {
@@ -72,6 +75,10 @@ QString outcomeWord(Outcome outcome)
         return QStringLiteral(u"Ismeretlen tranzakció");
     case Outcome::BadQuery:
         return QStringLiteral(u"Hibás lekérdezés");
+    case Outcome::PartlyRejected:
+        return QStringLiteral(u"Részben elutasítva");
+    case Outcome::AlreadyReported:
+        return QStringLiteral(u"Már bejelentve");
     case Outcome::NoAnswer:
         break;
     }
@@ -80,7 +87,7 @@ QString outcomeWord(Outcome outcome)
 
 QString messageLevelWord(const ValidationMessage& message)
 {
-    switch (rankOf(message)) {
+    switch (readingRank(message)) {
     case 0:
         return QStringLiteral(u"Kritikus hiba");
     case 1:
@@ -95,7 +102,7 @@ QString messageLevelWord(const ValidationMessage& message)
 
 bool isBlocking(const ValidationMessage& message)
 {
-    return rankOf(message) <= 2;
+    return readingRank(message) <= 2;
 }
 
 Outcome outcomeOf(const ProcessingResult& result)
@@ -141,10 +148,30 @@ StatusMark statusMarkOf(QStringView invoiceStatus)
     return rule ? rule->mark : StatusMark::None;
 }
 
+StatusMark statusMarkOf(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Success:
+    case Outcome::SuccessWithWarnings:
+    case Outcome::AlreadyReported:
+        return StatusMark::Done;
+    case Outcome::Rejected:
+    case Outcome::PartlyRejected:
+    case Outcome::UnknownTransaction:
+        return StatusMark::Aborted;
+    case Outcome::Pending:
+        return StatusMark::Pending;
+    case Outcome::BadQuery:
+    case Outcome::NoAnswer:
+        break;
+    }
+    return StatusMark::None;
+}
+
 std::vector<ValidationMessage> inReadingOrder(std::vector<ValidationMessage> messages)
 {
     std::stable_sort(messages.begin(), messages.end(), [](const ValidationMessage& a, const ValidationMessage& b) {
-        return rankOf(a) < rankOf(b);
+        return readingRank(a) < readingRank(b);
     });
     return messages;
 }

@@ -24,6 +24,7 @@ const FlagKey flagKeys[] = {
     {"DecodedResponse", &ViewSettings::DecodedResponse},
     {"StatusMarks", &ViewSettings::StatusMarks},
     {"DatabaseNames", &ViewSettings::DatabaseNames},
+    {"AnswerColumns", &ViewSettings::AnswerColumns},
 };
 
 const CountKey countKeys[] = {

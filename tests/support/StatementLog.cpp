@@ -8,10 +8,10 @@
 
 namespace {
 
-// Matches the cluster's log_line_prefix '%m [%p] %q%u@%d ' followed by "LEVEL:  ".
+// Matches the cluster's log_line_prefix '%m [%p] %q%u@%d [%a] ' followed by "LEVEL:  ".
 const std::regex& entryStart()
 {
-    static const std::regex re(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \S+ \[(\d+)\] (?:(\S*)@\S* )?([A-Z]+):  ?([^\n]*)$)"); // "." stops at the CR of a CR LF statement
+    static const std::regex re(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \S+ \[(\d+)\] (?:(\S*)@\S* \[(.*?)\] )?([A-Z]+):  ?([^\n]*)$)"); // "." stops at the CR of a CR LF statement
     return re;
 }
 
@@ -47,8 +47,9 @@ std::vector<LogEntry> StatementLog::since(Mark mark) const
             LogEntry e;
             e.pid = std::stoi(m[1]);
             e.user = m[2];
-            e.level = m[3];
-            e.message = m[4];
+            e.application = m[3] == "[unknown]" ? std::string() : std::string(m[3]); // the server's word for none
+            e.level = m[4];
+            e.message = m[5];
             if (e.level == "DETAIL" && !entries.empty() && entries.back().pid == e.pid) {
                 entries.back().detail = e.message;
                 continue;
@@ -99,14 +100,14 @@ std::vector<Sent> sentBy(const std::vector<LogEntry>& entries, const std::string
         if (e.user != user || e.level != "LOG")
             continue;
         if (startsWith(e.message, "statement: ") || e.message == "statement:")
-            sent.push_back({Sent::Statement, e.pid, {}, e.message.substr(std::min<size_t>(11, e.message.size())), {}});
+            sent.push_back({Sent::Statement, e.pid, {}, e.message.substr(std::min<size_t>(11, e.message.size())), {}, e.application});
         else if (std::regex_match(e.message, m, parse))
-            sent.push_back({Sent::Parse, e.pid, statementName(m[1]), m[2], {}});
+            sent.push_back({Sent::Parse, e.pid, statementName(m[1]), m[2], {}, e.application});
         else if (std::regex_match(e.message, m, bind))
-            sent.push_back({Sent::Bind, e.pid, statementName(m[1]), m[2], {}});
+            sent.push_back({Sent::Bind, e.pid, statementName(m[1]), m[2], {}, e.application});
         else if (std::regex_match(e.message, m, execute)) {
             std::string params = startsWith(e.detail, "parameters: ") ? e.detail.substr(12) : std::string();
-            sent.push_back({Sent::Execute, e.pid, statementName(m[1]), m[2], params});
+            sent.push_back({Sent::Execute, e.pid, statementName(m[1]), m[2], params, e.application});
         }
     }
     return sent;

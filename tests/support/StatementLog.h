@@ -11,6 +11,7 @@
 struct LogEntry {
     int pid = 0;          // the backend, so sessions can be told apart
     std::string user;     // empty for the server's own processes
+    std::string application; // the session's application_name
     std::string level;    // LOG, ERROR, FATAL, ...
     std::string message;  // the text after "LEVEL:  "
     std::string detail;   // the DETAIL line that came with it, e.g. "parameters: $1 = '-5'"
@@ -24,6 +25,7 @@ struct Sent {
     std::string name;       // the prepared statement's name; empty for a simple statement
     std::string text;       // the statement text
     std::string parameters; // "$1 = '-5'" for an execute with parameters
+    std::string application; // the session's application_name
 };
 
 class StatementLog {

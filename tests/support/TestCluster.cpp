@@ -212,7 +212,7 @@ public:
                   "log_min_duration_statement = 0\n"
                   "log_connections = on\n"
                   "log_disconnections = on\n"
-                  "log_line_prefix = '%m [%p] %q%u@%d '\n"
+                  "log_line_prefix = '%m [%p] %q%u@%d [%a] '\n"
                   "include_if_exists = 'cluster.conf'\n",
                   true);
 

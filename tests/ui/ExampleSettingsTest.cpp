@@ -29,6 +29,7 @@ TEST(ExampleSettings, ReadAsItIsItGivesEveryDefault)
     EXPECT_EQ(view.PendingMinutes, viewDefaults.PendingMinutes);
     EXPECT_EQ(view.RefreshSeconds, viewDefaults.RefreshSeconds);
     EXPECT_EQ(view.DatabaseNames, viewDefaults.DatabaseNames);
+    EXPECT_EQ(view.AnswerColumns, viewDefaults.AnswerColumns);
 
     EXPECT_EQ(file.unknownKeys().join(u' ').toStdString(), "");
 }

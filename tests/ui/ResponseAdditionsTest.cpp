@@ -147,7 +147,8 @@ TEST_F(ResponseAdditionsTest, F4AndThePanesEntryToggleTheDecodedViewThatFollowsT
         {"Feldolgozás alatt\n1. számla: Feldolgozás alatt", "response 4"},
         {"Nincs értelmezhető válasz\nA tárolt szöveg nem a NAV állapotválasza: ", "response 5"},
         {"Nincs értelmezhető válasz\nEhhez a küldéshez nincs tárolt válasz.", "response 6"},
-        {"Ismeretlen tranzakció\nA válaszban nincs feldolgozási eredmény", "response 7"},
+        // The sender recorded DONE; the answer, read in the background, wins.
+        {"Ismeretlen tranzakció\nA küldő program szerint: DONE\nA válaszban nincs feldolgozási eredmény", "response 7"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.response);
@@ -327,7 +328,7 @@ TEST_F(ResponseAdditionsTest, MarksShowWhatEachRowsStatusAllows)
         RowMark::PendingTooLong, // 15 minutes and a second ago
         RowMark::Pending,        // never queried: no age to judge
         RowMark::None,           // no status
-        RowMark::Done,
+        RowMark::Aborted,        // DONE by the sender, an unknown transaction by its answer
     };
     for (int row = 0; row < 7; ++row)
         EXPECT_EQ(additions.marks().markOf(row), expected[row]) << "row " << row;

@@ -53,6 +53,11 @@ protected:
         form->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
         form->onTick();
+        // With extras the answers are read in the background: the rows' outcomes are final
+        // once that read has ended.
+        if (answers::AnswerReader* reader = form->responseAdditions ? form->responseAdditions->answerReader() : nullptr) {
+            EXPECT_TRUE(QTest::qWaitFor([reader] { return !reader->reading(); }, 10000));
+        }
         return form;
     }
 

@@ -96,6 +96,12 @@ void DecodedView::follow(TZQuery* query, TField* field)
     load();
 }
 
+void DecodedView::setRowLines(RowLines rowLines)
+{
+    m_rowLines = std::move(rowLines);
+    load();
+}
+
 void DecodedView::queryOpenedOrClosed(TZQuery& query)
 {
     // A row move closes the query and opens it again at once: one fill for both.
@@ -112,6 +118,8 @@ void DecodedView::load()
         try {
             // The whole value, however large: the decoder keeps none of an echoed request.
             lines = decodedLines(m_field->IsNull() ? missingStatusAnswer() : decodeStatusAnswer(m_field->AsBytes()));
+            if (m_rowLines)
+                m_rowLines(lines);
         } catch (const std::bad_alloc&) {
             lines = {{0, QStringLiteral(u"A válasz túl nagy ahhoz, hogy a gép memóriájában elférjen.")}};
         } catch (const std::exception& e) {

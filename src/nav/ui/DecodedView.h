@@ -9,6 +9,7 @@
 #include <QTextFormat>
 #include <QTimer>
 #include <array>
+#include <functional>
 
 class TField;
 
@@ -25,6 +26,10 @@ public:
 
     // What is shown, as Ctrl+A and Ctrl+C copy it.
     const QString& shownText() const { return m_plainText; }
+
+    // Adds what is known of the row beside its answer to the lines decoded from it.
+    using RowLines = std::function<void(std::vector<DecodedLine>& lines)>;
+    void setRowLines(RowLines rowLines);
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;
@@ -43,6 +48,7 @@ private:
 
     TZQuery* m_query = nullptr;
     TField* m_field = nullptr;
+    RowLines m_rowLines;
     std::vector<DecodedLine> m_lines; // as the document holds them
     QString m_plainText;
     // The look of the lines, made once.

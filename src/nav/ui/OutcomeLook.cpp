@@ -71,6 +71,8 @@ const Look looks[] = {
     {Outcome::Pending, blue, Symbol::Clock},
     {Outcome::UnknownTransaction, purple, Symbol::Question},
     {Outcome::BadQuery, purple, Symbol::Cross},
+    {Outcome::PartlyRejected, red, Symbol::Exclamation},
+    {Outcome::AlreadyReported, grey, Symbol::Tick},
     {Outcome::NoAnswer, grey, Symbol::Question},
 };
 
@@ -88,6 +90,7 @@ struct MarkLook {
 
 const MarkLook markLooks[] = {
     {RowMark::Done, green},
+    {RowMark::AlreadyReported, grey},
     {RowMark::Aborted, red},
     {RowMark::Pending, blue},
     {RowMark::PendingTooLong, orange},

@@ -12,7 +12,7 @@ class QRectF;
 namespace nav {
 
 // The marks of the submissions list, from its own fields.
-enum class RowMark { None, Done, Aborted, Pending, PendingTooLong };
+enum class RowMark { None, Done, AlreadyReported, Aborted, Pending, PendingTooLong };
 
 QColor outcomeColor(Outcome outcome);
 QColor markColor(RowMark mark);

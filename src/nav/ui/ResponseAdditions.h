@@ -2,6 +2,7 @@
 // outcome marks of the list, with their key and menu entries when extras are on.
 #pragma once
 
+#include "AnswerReader.h"
 #include "DecodedView.h"
 #include "StatusMarks.h"
 #include "ViewSettings.h"
@@ -40,21 +41,35 @@ public:
     void showDecoded(bool shown);
     bool marksShown() const { return m_marksShown; }
     void showMarks(bool shown);
+    // The list's columns "Eredmény" and "NAV üzenet", with extras on.
+    bool answerColumnsShown() const { return m_columnsShown; }
+    void showAnswerColumns(bool shown);
 
     DecodedView& decodedView() { return m_decodedView; }
     const StatusMarks& marks() const { return m_marks; }
+    // The background read of every answer, with extras on; else nullptr.
+    answers::AnswerReader* answerReader() { return m_reader.get(); }
     // The entries with extras on, else nullptr.
     QAction* decodedAction() { return m_decodedAction.get(); }
     QAction* marksAction() { return m_marksAction.get(); }
+    QAction* answerColumnsAction() { return m_columnsAction.get(); }
 
 private:
+    void answersRead();
+    void showNote(const QString& note);
+
     Tab m_tab;
     DecodedView m_decodedView;
     StatusMarks m_marks;
     bool m_decodedShown = false;
     bool m_marksShown = false;
+    bool m_columnsShown = false;
     std::unique_ptr<QAction> m_decodedAction;
     std::unique_ptr<QAction> m_marksAction;
+    std::unique_ptr<QAction> m_columnsAction;
+    std::unique_ptr<QObject> m_markTips;
+    // Last: its thread ends before anything it reports to goes.
+    std::unique_ptr<answers::AnswerReader> m_reader;
 };
 
 } // namespace nav
