@@ -11,11 +11,11 @@ struct ViewSettings {
     bool StatusMarks = false;     // outcome marks in the submissions list
     int PendingMinutes = 15;      // a pending submission older than this is marked
     int RefreshSeconds = 0;       // tab 1 reloads itself every N seconds; 0: never
-    bool AnswerColumns = false;   // with extras: the submissions list's columns of the answer's outcome and message
     bool DatabaseNames = false;   // with extras: the database's column names and stored codes, not words
 
     // The keys the file gave: these win over what the window remembers from its last run.
     QStringList given;
+    bool AnswerColumns = false; // with extras: the submissions list's columns of the answer's outcome and message
 };
 
 class SettingsFile;

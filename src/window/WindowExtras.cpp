@@ -41,6 +41,7 @@ struct Switch {
 const Switch switches[] = {
     {"DecodedResponse", &nav::ResponseAdditions::decodedShown, &nav::ResponseAdditions::showDecoded},
     {"StatusMarks", &nav::ResponseAdditions::marksShown, &nav::ResponseAdditions::showMarks},
+    {"AnswerColumns", &nav::ResponseAdditions::answerColumnsShown, &nav::ResponseAdditions::showAnswerColumns},
 };
 
 // The keys a toolbar button's tooltip names.
@@ -125,6 +126,8 @@ QWidget* WindowExtras::makeLegend(int pendingMinutes)
         QString words;
     } rows[] = {
         {nav::RowMark::Done, QStringLiteral(u"Kész (DONE): a NAV feldolgozta a számlát")},
+        {nav::RowMark::AlreadyReported,
+         QStringLiteral(u"Már bejelentve: a számlát egy korábbi küldés már sikeresen bejelentette")},
         {nav::RowMark::Aborted, QStringLiteral(u"Kihagyva (ABORTED): a NAV elutasította a számlát")},
         {nav::RowMark::Pending,
          QStringLiteral(u"Feldolgozás alatt (RECEIVED, PROCESSING, SAVED): még nincs végleges válasz")},
@@ -132,7 +135,8 @@ QWidget* WindowExtras::makeLegend(int pendingMinutes)
          QStringLiteral(u"Régóta feldolgozás alatt: több mint %1 perce lekérdezve").arg(pendingMinutes)},
         {nav::RowMark::None, QStringLiteral(u"Nincs szín: nincs vagy ismeretlen a küldő állapota")},
     };
-    QString text = QStringLiteral("<p>A küldő állapota (invoice_status) szerint:</p><table cellspacing=\"4\">");
+    QString text = QStringLiteral("<p>A NAV tárolt válasza szerint; amíg az nincs beolvasva, vagy nem mond eredményt, "
+                                  "a küldő állapota (invoice_status) szerint:</p><table cellspacing=\"4\">");
     for (const auto& row : rows) {
         const QString colour = row.mark == nav::RowMark::None ? QStringLiteral("transparent")
                                                               : nav::markColor(row.mark).name();

@@ -329,9 +329,10 @@ TEST(ViewSettingsFile, ValuesAndDefaults)
         {"no section", "[Connection]\nPort=6543\nExtras=true\n", ViewSettings()},
         {"every key",
          "[View]\nExtras=true\nDecodedResponse=1\nStatusMarks=True\nPendingMinutes=45\nRefreshSeconds=60\n"
-         "DatabaseNames=true\n",
+         "DatabaseNames=true\nAnswerColumns=true\n",
          {true, true, true, 45, 60, true,
-          {"Extras", "DecodedResponse", "StatusMarks", "DatabaseNames", "PendingMinutes", "RefreshSeconds"}}},
+          {"Extras", "DecodedResponse", "StatusMarks", "DatabaseNames", "AnswerColumns", "PendingMinutes", "RefreshSeconds"},
+          true}},
         {"false and 0 spelt out", "[View]\nExtras=false\nDecodedResponse=0\nStatusMarks=FALSE\nRefreshSeconds=0\n",
          {false, false, false, 15, 0, false, {"Extras", "DecodedResponse", "StatusMarks", "RefreshSeconds"}}},
         {"limits", "[View]\nPendingMinutes=1\nRefreshSeconds=86400\n",
@@ -347,6 +348,7 @@ TEST(ViewSettingsFile, ValuesAndDefaults)
         EXPECT_EQ(v.PendingMinutes, row.expected.PendingMinutes);
         EXPECT_EQ(v.RefreshSeconds, row.expected.RefreshSeconds);
         EXPECT_EQ(v.DatabaseNames, row.expected.DatabaseNames);
+        EXPECT_EQ(v.AnswerColumns, row.expected.AnswerColumns);
         EXPECT_EQ(v.given, row.expected.given) << "the keys that win over what the window remembers";
     }
     const QTemporaryDir dir;
