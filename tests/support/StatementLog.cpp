@@ -11,7 +11,9 @@ namespace {
 // Matches the cluster's log_line_prefix '%m [%p] %q%u@%d [%a] ' followed by "LEVEL:  ".
 const std::regex& entryStart()
 {
-    static const std::regex re(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \S+ \[(\d+)\] (?:(\S*)@\S* \[(.*?)\] )?([A-Z]+):  ?([^\n]*)$)"); // "." stops at the CR of a CR LF statement
+    // Only the prefix: std::regex recurses once per character it repeats over, and a long
+    // statement's line would overflow the stack.
+    static const std::regex re(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \S+ \[(\d+)\] (?:(\S*)@\S* \[(.*?)\] )?([A-Z]+):  ?)");
     return re;
 }
 
@@ -43,13 +45,13 @@ std::vector<LogEntry> StatementLog::since(Mark mark) const
     std::string line;
     std::smatch m;
     while (std::getline(in, line)) {
-        if (std::regex_match(line, m, entryStart())) {
+        if (std::regex_search(line, m, entryStart(), std::regex_constants::match_continuous)) {
             LogEntry e;
             e.pid = std::stoi(m[1]);
             e.user = m[2];
             e.application = m[3] == "[unknown]" ? std::string() : std::string(m[3]); // the server's word for none
             e.level = m[4];
-            e.message = m[5];
+            e.message = m.suffix();
             if (e.level == "DETAIL" && !entries.empty() && entries.back().pid == e.pid) {
                 entries.back().detail = e.message;
                 continue;
@@ -91,23 +93,27 @@ bool isDisconnection(const LogEntry& entry)
 
 std::vector<Sent> sentBy(const std::vector<LogEntry>& entries, const std::string& user)
 {
-    static const std::regex parse(R"(^duration: [\d.]+ ms  parse ([^:]+): ([\s\S]*)$)");
-    static const std::regex bind(R"(^duration: [\d.]+ ms  bind ([^:]+): ([\s\S]*)$)");
-    static const std::regex execute(R"(^execute ([^:]+): ([\s\S]*)$)");
+    // Prefixes only, the statement's text being what follows them (see entryStart).
+    static const std::regex parse(R"(^duration: [\d.]+ ms  parse ([^:]+): )");
+    static const std::regex bind(R"(^duration: [\d.]+ ms  bind ([^:]+): )");
+    static const std::regex execute(R"(^execute ([^:]+): )");
     std::vector<Sent> sent;
     std::smatch m;
+    auto starts = [&m](const std::string& message, const std::regex& prefix) {
+        return std::regex_search(message, m, prefix, std::regex_constants::match_continuous);
+    };
     for (const LogEntry& e : entries) {
         if (e.user != user || e.level != "LOG")
             continue;
         if (startsWith(e.message, "statement: ") || e.message == "statement:")
             sent.push_back({Sent::Statement, e.pid, {}, e.message.substr(std::min<size_t>(11, e.message.size())), {}, e.application});
-        else if (std::regex_match(e.message, m, parse))
-            sent.push_back({Sent::Parse, e.pid, statementName(m[1]), m[2], {}, e.application});
-        else if (std::regex_match(e.message, m, bind))
-            sent.push_back({Sent::Bind, e.pid, statementName(m[1]), m[2], {}, e.application});
-        else if (std::regex_match(e.message, m, execute)) {
+        else if (starts(e.message, parse))
+            sent.push_back({Sent::Parse, e.pid, statementName(m[1]), m.suffix(), {}, e.application});
+        else if (starts(e.message, bind))
+            sent.push_back({Sent::Bind, e.pid, statementName(m[1]), m.suffix(), {}, e.application});
+        else if (starts(e.message, execute)) {
             std::string params = startsWith(e.detail, "parameters: ") ? e.detail.substr(12) : std::string();
-            sent.push_back({Sent::Execute, e.pid, statementName(m[1]), m[2], params, e.application});
+            sent.push_back({Sent::Execute, e.pid, statementName(m[1]), m.suffix(), params, e.application});
         }
     }
     return sent;
