@@ -59,21 +59,24 @@ protected:
 
     // Runs `statement`, which sends a statement on the submissions that a lock holds on the
     // server for `hold`; with `dropLink`, the link's packets are dropped as soon as the server
-    // holds it. Returns how long `statement` took. One still running after 30 s is ended as a
-    // request to stop ends it, so that a statement nothing ends fails the test instead of
-    // hanging it.
+    // holds it and its system has acknowledged it, the keepalives' case. Returns how long
+    // `statement` took. One still running after 30 s is ended as a request to stop ends it, so
+    // that a statement nothing ends fails the test instead of hanging it.
     steady_clock::duration timed(const std::function<void()>& statement, std::chrono::seconds hold, bool dropLink)
     {
         EXPECT_GE(platform::catchStopRequests(), 0);
         std::atomic<bool> done{false};
         bool held = false;
+        bool acknowledged = !dropLink;
         steady_clock::duration took{};
         {
             TableLock lock(cluster(), submissions, hold);
             std::thread watcher([&] {
                 held = lock.waitForWaiter();
-                if (held && dropLink)
+                if (held && dropLink) {
+                    acknowledged = waitForAcknowledged(cluster().port(), 2s);
                     m_dropped = std::make_unique<DroppedLink>(cluster().port());
+                }
                 for (const auto end = steady_clock::now() + 30s; !done && steady_clock::now() < end;)
                     std::this_thread::sleep_for(50ms);
                 if (!done)
@@ -87,6 +90,7 @@ protected:
         }
         platform::releaseStopRequests();
         EXPECT_TRUE(held) << "the statement never reached the server";
+        EXPECT_TRUE(acknowledged) << "the link died with the statement unacknowledged, which keepalives cannot find";
         EXPECT_LT(seconds(took), 30) << "nothing ended the statement on the dead link";
         return took;
     }
@@ -97,9 +101,7 @@ protected:
     std::unique_ptr<DroppedLink> m_dropped;
 };
 
-// Off until found: with keepalives of 1 s, the tick's and the detail's statements were not
-// ended within 30 s on main, while the defaults below end them within 25 s.
-TEST_F(DeadLinkTest, DISABLED_StatementEndsWithLibpqsErrorAndTheProgramRecoversWhenPacketsFlowAgain)
+TEST_F(DeadLinkTest, StatementEndsWithLibpqsErrorAndTheProgramRecoversWhenPacketsFlowAgain)
 {
     struct Row {
         const char* name;

@@ -1,13 +1,19 @@
 #include "OwnNetwork.h"
 
+#include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <linux/sockios.h>
 #include <net/if.h>
+#include <netinet/in.h>
 #include <sched.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +38,29 @@ bool loopbackUp()
     return up;
 }
 
+// Bytes that this process's TCP connections to `port` sent, or hold to send, and the peer's
+// system has not acknowledged; -1 when the process's descriptors cannot be listed.
+long unacknowledged(int port)
+{
+    DIR* descriptors = ::opendir("/proc/self/fd");
+    if (!descriptors)
+        return -1;
+    long total = 0;
+    while (const dirent* entry = ::readdir(descriptors)) {
+        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0])))
+            continue;
+        const int fd = std::atoi(entry->d_name);
+        sockaddr_in peer{};
+        socklen_t size = sizeof peer;
+        int queued = 0;
+        if (fd != ::dirfd(descriptors) && ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0
+            && peer.sin_family == AF_INET && ntohs(peer.sin_port) == port && ::ioctl(fd, SIOCOUTQ, &queued) == 0)
+            total += queued;
+    }
+    ::closedir(descriptors);
+    return total;
+}
+
 } // namespace
 
 void enterOwnNetwork()
@@ -49,6 +78,19 @@ void enterOwnNetwork()
 }
 
 const std::string& ownNetworkProblem() { return problem(); }
+
+bool waitForAcknowledged(int port, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const long left = unacknowledged(port);
+        if (left == 0)
+            return true;
+        if (left < 0 || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
 
 DroppedLink::DroppedLink(int port) : m_port(port)
 {
