@@ -1,7 +1,7 @@
 #include "DecodeBenchmarks.h"
 
 #include "InTurns.h"
-#include "StatusAnswer.h"
+#include "nav/StatusAnswer.h"
 
 #include <QByteArray>
 #include <QXmlStreamReader>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ErrorBoxes.h"
+#include "boxes/ErrorBoxes.h"
 
 #include <QString>
 #include <benchmark/benchmark.h>

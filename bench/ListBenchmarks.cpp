@@ -1,7 +1,7 @@
 #include "ListBenchmarks.h"
 
-#include "CsvExport.h"
 #include "HeapUsage.h"
+#include "rows/CsvExport.h"
 #include "TestCluster.h"
 
 #include <benchmark/benchmark.h>

@@ -2,11 +2,11 @@
 // with the same work done straight on libpq's rows.
 #pragma once
 
+#include "db/PgHandles.h"
+#include "db/Queries.h"
+#include "db/TZConnection.h"
 #include "InTurns.h"
-#include "PgHandles.h"
-#include "Queries.h"
-#include "RowView.h"
-#include "TZConnection.h"
+#include "rows/RowView.h"
 
 #include <QTemporaryDir>
 #include <string>

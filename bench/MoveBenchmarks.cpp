@@ -1,10 +1,10 @@
 #include "MoveBenchmarks.h"
 
-#include "AppSeams.h"
+#include "app/AppSeams.h"
+#include "app/Unit1.h"
 #include "Failures.h"
-#include "Settings.h"
+#include "settings/Settings.h"
 #include "TestCluster.h"
-#include "Unit1.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

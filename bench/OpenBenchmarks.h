@@ -2,17 +2,17 @@
 // libpq receiving the same statement text over a session with the same settings.
 #pragma once
 
-#include "CellText.h"
-#include "Clock.h"
-#include "ConnectionCheck.h"
+#include "controls/QueryTableModel.h"
+#include "controls/TDataSource.h"
+#include "controls/TDBGrid.h"
+#include "db/Clock.h"
+#include "db/ConnectionCheck.h"
+#include "db/PgHandles.h"
+#include "db/Queries.h"
+#include "db/TZConnection.h"
 #include "Failures.h"
 #include "InTurns.h"
-#include "PgHandles.h"
-#include "Queries.h"
-#include "QueryTableModel.h"
-#include "TDBGrid.h"
-#include "TDataSource.h"
-#include "TZConnection.h"
+#include "rows/CellText.h"
 
 #include <QTemporaryDir>
 #include <functional>

@@ -1,13 +1,13 @@
 #include "PaneBenchmarks.h"
 
-#include "CharWidths.h"
+#include "app/Unit1.h"
+#include "db/PgHandles.h"
 #include "Failures.h"
 #include "HeapUsage.h"
 #include "InTurns.h"
-#include "PgHandles.h"
-#include "Settings.h"
+#include "settings/Settings.h"
 #include "TestCluster.h"
-#include "Unit1.h"
+#include "textview/CharWidths.h"
 
 #include <QAbstractItemModel>
 #include <QAccessible>

@@ -1,8 +1,8 @@
 // Built into the program's own main for the start-up, close and memory figures: notes the
 // moment the window shows both lists loaded, then closes it as a window manager's close
 // button does, noting that moment too. The benchmark times the rest to the process's end.
+#include "app/Unit1.h"
 #include "ProbeNotes.h"
-#include "Unit1.h"
 
 #include <QApplication>
 #include <QTimer>

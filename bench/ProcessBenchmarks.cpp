@@ -1,7 +1,7 @@
 #include "ProcessBenchmarks.h"
 
-#include "Queries.h"
-#include "TZConnection.h"
+#include "db/Queries.h"
+#include "db/TZConnection.h"
 #include "TestCluster.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 #include "WindowBenchmarks.h"
 
+#include "app/Unit1.h"
+#include "db/SqlText.h"
 #include "PaintedRegion.h"
-#include "Settings.h"
-#include "SqlText.h"
+#include "settings/Settings.h"
 #include "TestCluster.h"
-#include "Unit1.h"
 
 #include <QCoreApplication>
 #include <QScrollBar>

@@ -3,12 +3,12 @@
 // current row through to the pane's new text, the list's first paint and its jumps.
 #pragma once
 
-#include "AppSeams.h"
-#include "Clock.h"
-#include "ConnectionCheck.h"
+#include "app/AppSeams.h"
+#include "db/Clock.h"
+#include "db/ConnectionCheck.h"
+#include "db/PgHandles.h"
 #include "Failures.h"
 #include "InTurns.h"
-#include "PgHandles.h"
 
 #include <QSize>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // The bytea decoder: any text decodes or is refused without harm, and both forms the server
 // writes decode back to the bytes written.
-#include "ColumnText.h"
+#include "db/ColumnText.h"
 #include "FuzzCheck.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The connection string against libpq's own parser: every key written parses back to exactly
 // the value written, whatever bytes other than NUL it holds, and no other key is set. The
 // host list and the addresses looked up for it are fuzzed as the program writes them.
+#include "db/TZConnection.h"
 #include "FuzzCheck.h"
-#include "TZConnection.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <libpq-fe.h>

@@ -1,12 +1,12 @@
 // The CSV lines of any cell values: valid UTF-8, one line per row with a field per column, each
 // reading back as the text the list shows (line breaks kept, where the list shows blanks).
-#include "CellText.h"
-#include "CsvExport.h"
-#include "Fields.h"
+#include "db/Fields.h"
+#include "db/PgHandles.h"
+#include "db/TZConnection.h"
+#include "db/TZQuery.h"
 #include "FuzzCheck.h"
-#include "PgHandles.h"
-#include "TZConnection.h"
-#include "TZQuery.h"
+#include "rows/CellText.h"
+#include "rows/CsvExport.h"
 
 #include <QByteArrayView>
 #include <fuzzer/FuzzedDataProvider.h>

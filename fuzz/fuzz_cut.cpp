@@ -1,6 +1,6 @@
 // The cut of a string field to its Size: a prefix, never inside a character of valid UTF-8,
 // never past the end of any text.
-#include "ColumnText.h"
+#include "db/ColumnText.h"
 #include "FuzzCheck.h"
 
 #include <QString>

@@ -1,5 +1,5 @@
 // The date, time and timestamp reader: a date or time it accepts is the one written in the text.
-#include "ColumnText.h"
+#include "db/ColumnText.h"
 #include "FuzzCheck.h"
 
 #include <QString>

@@ -1,5 +1,5 @@
 // The integer reader against the standard library's: same verdict, same value.
-#include "ColumnText.h"
+#include "db/ColumnText.h"
 #include "FuzzCheck.h"
 
 #include <charconv>

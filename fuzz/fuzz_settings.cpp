@@ -1,7 +1,7 @@
 // The settings reader on any file: it gives usable settings or a settings error, nothing else.
 #include "FuzzCheck.h"
-#include "Settings.h"
-#include "ViewSettings.h"
+#include "settings/Settings.h"
+#include "settings/ViewSettings.h"
 
 #include <QFile>
 #include <QTemporaryDir>

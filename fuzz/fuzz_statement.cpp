@@ -1,7 +1,7 @@
 // The one-line rewriting of a statement: written once, it stays as it is; its placeholders
 // number the distinct names; the text form with values takes any of it.
+#include "db/SqlText.h"
 #include "FuzzCheck.h"
-#include "SqlText.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
 // The status-answer decoder on any stored value: an answer or the reader's reason, never both,
 // and nothing the decoded view could not show.
-#include "DecodedText.h"
 #include "FuzzCheck.h"
-#include "Outcome.h"
-#include "StatusAnswer.h"
+#include "nav/DecodedText.h"
+#include "nav/Outcome.h"
+#include "nav/StatusAnswer.h"
 
 #include <cstdint>
 

@@ -1,12 +1,12 @@
 // The program: application object with its title and icon, then one run of the window.
-#include "AppSeams.h"
-#include "AppTitle.h"
-#include "Application.h"
-#include "CommandLine.h"
-#include "Program.h"
-#include "QtTranslations.h"
-#include "Settings.h"
-#include "TerminationSignals.h"
+#include "app/Application.h"
+#include "app/AppSeams.h"
+#include "app/AppTitle.h"
+#include "app/CommandLine.h"
+#include "app/Program.h"
+#include "app/TerminationSignals.h"
+#include "settings/Settings.h"
+#include "words/QtTranslations.h"
 
 #include <QIcon>
 #include <QLocale>

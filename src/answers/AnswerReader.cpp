@@ -1,10 +1,10 @@
-#include "AnswerReader.h"
+#include "answers/AnswerReader.h"
 
-#include "DbError.h"
-#include "Fields.h"
-#include "PlatformIo.h"
-#include "Queries.h"
-#include "TZConnection.h"
+#include "db/DbError.h"
+#include "db/Fields.h"
+#include "db/Queries.h"
+#include "db/TZConnection.h"
+#include "platform/Stop.h"
 
 #include <QSet>
 #include <algorithm>
@@ -13,40 +13,6 @@
 namespace answers {
 
 namespace {
-
-// The settings of the window's session, copied for a session in another thread.
-struct SessionSettings {
-    explicit SessionSettings(const TZConnection& from)
-        : protocol(from.Protocol), host(from.HostName), port(from.Port), database(from.Database), user(from.User),
-          password(from.Password), codepage(from.ClientCodepage), timeout(from.ConnectTimeout),
-          keepalivesIdle(from.KeepalivesIdle), keepalivesInterval(from.KeepalivesInterval),
-          keepalivesCount(from.KeepalivesCount), tcpUserTimeout(from.TcpUserTimeout), resolver(from.resolver)
-    {
-    }
-    void applyTo(TZConnection& to) const
-    {
-        to.Protocol = protocol;
-        to.HostName = host;
-        to.Port = port;
-        to.Database = database;
-        to.User = user;
-        to.Password = password;
-        to.ClientCodepage = codepage;
-        to.ConnectTimeout = timeout;
-        to.KeepalivesIdle = keepalivesIdle;
-        to.KeepalivesInterval = keepalivesInterval;
-        to.KeepalivesCount = keepalivesCount;
-        to.TcpUserTimeout = tcpUserTimeout;
-        to.resolver = resolver;
-    }
-
-    std::string protocol, host;
-    int port;
-    std::string database, user, password, codepage;
-    std::chrono::milliseconds timeout;
-    int keepalivesIdle, keepalivesInterval, keepalivesCount, tcpUserTimeout;
-    platform::HostResolver resolver;
-};
 
 // The reader's session as the server's views and logs name it.
 const char* const applicationName = "verolita-answers";
@@ -144,7 +110,7 @@ void AnswerReader::start()
     m_run = std::make_unique<Run>();
     Run& run = *m_run;
     run.id = ++lastId;
-    const SessionSettings settings(m_submissions.Connection());
+    const ConnectionProperties settings = m_submissions.Connection();
     const qint64 total = std::max(1, m_submissions.RecordCount());
     const quint64 id = run.id;
     platform::StopSwitch& stop = run.stop;
@@ -163,7 +129,7 @@ void AnswerReader::start()
         QString failure;
         try {
             TZConnection connection("Valaszok");
-            settings.applyTo(connection);
+            static_cast<ConnectionProperties&>(connection) = settings;
             connection.ApplicationName = applicationName;
             connection.Connect();
             // A kod that several rows share shows, in the pane, the first row the pane's own

@@ -2,8 +2,8 @@
 // into a digest: the window's own session, its list and its current row stay untouched.
 #pragma once
 
-#include "AnswerDigest.h"
-#include "TZQuery.h"
+#include "db/TZQuery.h"
+#include "nav/AnswerDigest.h"
 
 #include <QObject>
 #include <memory>

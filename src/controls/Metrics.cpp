@@ -1,4 +1,4 @@
-#include "Metrics.h"
+#include "controls/Metrics.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

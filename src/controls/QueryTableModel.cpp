@@ -1,6 +1,6 @@
-#include "QueryTableModel.h"
+#include "controls/QueryTableModel.h"
 
-#include "Fields.h"
+#include "db/Fields.h"
 
 #include <QTimer>
 

@@ -3,9 +3,9 @@
 // filter or a sort is set.
 #pragma once
 
-#include "CellText.h"
-#include "RowView.h"
-#include "TZQuery.h"
+#include "db/TZQuery.h"
+#include "rows/CellText.h"
+#include "rows/RowView.h"
 
 #include <QAbstractTableModel>
 

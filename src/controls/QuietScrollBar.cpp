@@ -1,4 +1,4 @@
-#include "QuietScrollBar.h"
+#include "controls/QuietScrollBar.h"
 
 #include <QStyleOptionSlider>
 

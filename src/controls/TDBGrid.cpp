@@ -1,9 +1,9 @@
-#include "TDBGrid.h"
+#include "controls/TDBGrid.h"
 
-#include "ErrorBoxes.h"
-#include "Fields.h"
-#include "Metrics.h"
-#include "QuietScrollBar.h"
+#include "boxes/ErrorBoxes.h"
+#include "controls/Metrics.h"
+#include "controls/QuietScrollBar.h"
+#include "db/Fields.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>

@@ -1,8 +1,8 @@
 // A read-only list of a query's rows; moving its current row moves the query's.
 #pragma once
 
-#include "QueryTableModel.h"
-#include "TDataSource.h"
+#include "controls/QueryTableModel.h"
+#include "controls/TDataSource.h"
 
 #include <QTableView>
 

@@ -1,7 +1,7 @@
-#include "TDBMemo.h"
+#include "controls/TDBMemo.h"
 
-#include "Fields.h"
-#include "Metrics.h"
+#include "controls/Metrics.h"
+#include "db/Fields.h"
 
 #include <new>
 

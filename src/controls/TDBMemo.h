@@ -1,9 +1,9 @@
 // A read-only text pane showing one field of its query's current row.
 #pragma once
 
-#include "TDataSource.h"
-#include "TZQuery.h"
-#include "TextView.h"
+#include "controls/TDataSource.h"
+#include "db/TZQuery.h"
+#include "textview/TextView.h"
 
 #include <QTimer>
 #include <string>

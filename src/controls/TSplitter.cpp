@@ -1,7 +1,7 @@
-#include "TSplitter.h"
+#include "controls/TSplitter.h"
 
-#include "Metrics.h"
-#include "TTabSheet.h"
+#include "controls/Metrics.h"
+#include "controls/TTabSheet.h"
 
 #include <QApplication>
 #include <QKeyEvent>

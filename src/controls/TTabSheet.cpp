@@ -1,4 +1,4 @@
-#include "TTabSheet.h"
+#include "controls/TTabSheet.h"
 
 #include <QEvent>
 

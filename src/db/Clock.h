@@ -1,8 +1,8 @@
 // Time as the connection check sees it; tests replace it to run a 30-second cycle at once.
 #pragma once
 
-#include "DbError.h"
-#include "PlatformIo.h"
+#include "db/DbError.h"
+#include "platform/Waits.h"
 
 #include <QDateTime>
 #include <chrono>

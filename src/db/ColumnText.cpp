@@ -1,4 +1,4 @@
-#include "ColumnText.h"
+#include "db/ColumnText.h"
 
 #include <libpq-fe.h>
 

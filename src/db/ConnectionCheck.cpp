@@ -1,34 +1,11 @@
-#include "ConnectionCheck.h"
+#include "db/ConnectionCheck.h"
 
-#include "Clock.h"
-#include "DbError.h"
-#include "TZConnection.h"
-#include "TZQuery.h"
+#include "db/Clock.h"
+#include "db/DbError.h"
+#include "db/TZConnection.h"
+#include "db/TZQuery.h"
 
 #include <algorithm>
-
-namespace {
-
-class CursorGuard {
-public:
-    explicit CursorGuard(BusyCursor* cursor) : m_cursor(cursor)
-    {
-        if (m_cursor)
-            m_cursor->show();
-    }
-    ~CursorGuard()
-    {
-        if (m_cursor)
-            m_cursor->restore();
-    }
-    CursorGuard(const CursorGuard&) = delete;
-    CursorGuard& operator=(const CursorGuard&) = delete;
-
-private:
-    BusyCursor* m_cursor;
-};
-
-} // namespace
 
 ConnectionCheck::ConnectionCheck(Clock& clock, ConnectionLog log, BusyCursor* cursor, CheckLimits limits)
     : m_clock(clock), m_log(std::move(log)), m_cursor(cursor), m_limits(limits)
@@ -61,7 +38,7 @@ void ConnectionCheck::reconnect(TZQuery& query)
     TZConnection& connection = query.Connection();
     m_log.write(m_clock, query.Name(), "Reconnect cycle starting now.");
     {
-        CursorGuard busy(m_cursor);
+        const BusyCursor::Shown busy(m_cursor);
         const auto end = m_clock.now() + std::chrono::seconds(query.PingServerTimeout);
         connection.Disconnect();
         for (auto left = timeLeft(end); left.count() > 0 && !connection.Connected(); left = timeLeft(end)) {

@@ -1,8 +1,8 @@
 // The check before every open: ping the server, and reconnect for a while when it is gone.
 #pragma once
 
-#include "ConnectionLog.h"
-#include "TZConnection.h"
+#include "db/ConnectionLog.h"
+#include "db/TZConnection.h"
 
 #include <chrono>
 
@@ -14,12 +14,32 @@ struct CheckLimits {
     std::chrono::milliseconds pause{500};   // between connect attempts
 };
 
-// Shows the busy cursor for the whole application while it lives.
+// The busy cursor for the whole application.
 class BusyCursor {
 public:
     virtual ~BusyCursor() = default;
     virtual void show() = 0;
     virtual void restore() = 0;
+
+    // Shows the cursor (none: nothing) while it lives.
+    class Shown {
+    public:
+        explicit Shown(BusyCursor* cursor) : m_cursor(cursor)
+        {
+            if (m_cursor)
+                m_cursor->show();
+        }
+        ~Shown()
+        {
+            if (m_cursor)
+                m_cursor->restore();
+        }
+        Shown(const Shown&) = delete;
+        Shown& operator=(const Shown&) = delete;
+
+    private:
+        BusyCursor* m_cursor;
+    };
 };
 
 class ConnectionCheck {

@@ -1,7 +1,7 @@
-#include "ConnectionLog.h"
+#include "db/ConnectionLog.h"
 
-#include "Clock.h"
-#include "PlatformIo.h"
+#include "db/Clock.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "Fields.h"
+#include "db/Fields.h"
 
-#include "ColumnText.h"
-#include "DbError.h"
-#include "TZConnection.h"
-#include "TZQuery.h"
+#include "db/ColumnText.h"
+#include "db/DbError.h"
+#include "db/TZConnection.h"
+#include "db/TZQuery.h"
 
 #include <algorithm>
 

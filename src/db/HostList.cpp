@@ -1,6 +1,6 @@
-#include "HostList.h"
+#include "db/HostList.h"
 
-#include "DbError.h"
+#include "db/DbError.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // so a resolver that does not answer would hold the program beyond every deadline and signal.
 #pragma once
 
-#include "PlatformIo.h"
+#include "platform/HostLookup.h"
 
 #include <chrono>
 #include <string>

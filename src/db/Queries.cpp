@@ -1,4 +1,4 @@
-#include "Queries.h"
+#include "db/Queries.h"
 
 namespace {
 const char* const submissionsFrom = "  FROM tovra_2007_nav_szamla_kuldes nav";

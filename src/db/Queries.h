@@ -2,8 +2,8 @@
 // so that the window can declare them between its other components in definition order.
 #pragma once
 
-#include "Fields.h"
-#include "TZQuery.h"
+#include "db/Fields.h"
+#include "db/TZQuery.h"
 
 class TZConnection;
 

@@ -1,9 +1,9 @@
-#include "TZConnection.h"
+#include "db/TZConnection.h"
 
-#include "DbError.h"
-#include "HostList.h"
-#include "PlatformIo.h"
-#include "TZQuery.h"
+#include "db/DbError.h"
+#include "db/HostList.h"
+#include "db/TZQuery.h"
+#include "platform/Waits.h"
 
 #include <QString>
 #include <algorithm>
@@ -133,7 +133,6 @@ std::string trimmed(const char* message)
 
 struct TZConnection::Session {
     pg::Conn handle;
-    bool closed = true;
     bool linkDead = false; // the server stopped answering: send nothing more
     std::string encodingName;
     int encodingId = 0;
@@ -193,7 +192,7 @@ std::string TZConnection::conninfo(const Parameters& parameters)
     return out;
 }
 
-bool TZConnection::Connected() const { return m_session && !m_session->closed; }
+bool TZConnection::Connected() const { return m_session != nullptr; }
 
 void TZConnection::Connect() { Connect(ConnectTimeout); }
 
@@ -225,7 +224,6 @@ void TZConnection::Connect(std::chrono::milliseconds limit)
     session->encodingId = PQclientEncoding(handle.get());
     session->encodingName = pg_encoding_to_char(session->encodingId);
     session->handle = std::move(handle);
-    session->closed = false;
 
     // A failure here finishes the new session's handle with it.
     PGconn* conn = session->handle.get();
@@ -253,7 +251,6 @@ void TZConnection::Disconnect()
         }
     }
     std::unique_ptr<Session> session = std::move(m_session);
-    session->closed = true;
     std::optional<SqlError> failure = session->linkDead ? std::nullopt : releaseStatements(*session);
     session.reset();
     if (failure)
@@ -297,7 +294,6 @@ bool TZConnection::PingServer() { return Ping(defaultPingLimit) == PingOutcome::
 
 PingOutcome TZConnection::Ping(std::chrono::milliseconds limit)
 {
-    const bool wasConnected = Connected();
     if (!m_session)
         return PingOutcome::Failed;
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -307,14 +303,14 @@ PingOutcome TZConnection::Ping(std::chrono::milliseconds limit)
         if (outcome == PingOutcome::Healthy)
             outcome = emptyStatement(deadline);
     }
-    if (outcome != PingOutcome::Healthy && wasConnected)
+    if (outcome != PingOutcome::Healthy)
         dropSession(false);
     return outcome;
 }
 
 PingOutcome TZConnection::emptyStatement(std::chrono::steady_clock::time_point deadline)
 {
-    if (!m_session || m_session->closed || !m_session->handle)
+    if (!m_session || !m_session->handle)
         return PingOutcome::Failed;
     PGconn* conn = m_session->handle.get();
     pg::Result res;

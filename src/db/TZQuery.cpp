@@ -1,10 +1,10 @@
-#include "TZQuery.h"
+#include "db/TZQuery.h"
 
-#include "ConnectionCheck.h"
-#include "DbError.h"
-#include "Fields.h"
-#include "SqlText.h"
-#include "TZConnection.h"
+#include "db/ConnectionCheck.h"
+#include "db/DbError.h"
+#include "db/Fields.h"
+#include "db/SqlText.h"
+#include "db/TZConnection.h"
 
 #include <QByteArray>
 #include <algorithm>

@@ -1,7 +1,7 @@
 // A named SQL statement with its parameters, declared fields and the rows of its last run.
 #pragma once
 
-#include "PgHandles.h"
+#include "db/PgHandles.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "FindBar.h"
+#include "lists/FindBar.h"
 
 #include <QButtonGroup>
 #include <QDateEdit>

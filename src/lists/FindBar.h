@@ -3,7 +3,7 @@
 // the list was loaded.
 #pragma once
 
-#include "RowFilter.h"
+#include "rows/RowFilter.h"
 
 #include <QWidget>
 #include <array>

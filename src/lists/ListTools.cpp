@@ -1,20 +1,20 @@
-#include "ListTools.h"
+#include "lists/ListTools.h"
 
-#include "CsvExport.h"
-#include "ErrorBoxes.h"
-#include "Fields.h"
-#include "FindBar.h"
-#include "ListText.h"
-#include "TDBGrid.h"
-#include "TTabSheet.h"
-#include "TZQuery.h"
+#include "boxes/ErrorBoxes.h"
+#include "controls/TDBGrid.h"
+#include "controls/TTabSheet.h"
+#include "controls/WaitCursor.h"
+#include "db/Fields.h"
+#include "db/TZQuery.h"
+#include "lists/FindBar.h"
+#include "rows/CsvExport.h"
+#include "rows/ListText.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -29,22 +29,7 @@ namespace {
 // An export of more rows than this shows a progress dialog that can cancel it.
 const int progressRows = 20000;
 
-// The wait cursor over a long sort.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 } // namespace
-
-QString askSavePathInDialog(QWidget* parent, const QString& suggested)
-{
-    return QFileDialog::getSaveFileName(parent, QStringLiteral(u"Exportálás CSV-be"), suggested,
-                                        QStringLiteral(u"CSV-fájl (*.csv)"));
-}
 
 ListTools::ListTools(TTabSheet& page, TDBGrid& grid, TZQuery& query, ErrorBoxes& boxes, ListToolsSetup setup)
     : QObject(&grid), m_page(page), m_grid(grid), m_query(query), m_boxes(boxes), m_setup(std::move(setup))
@@ -278,7 +263,8 @@ void ListTools::exportCsv()
 
 void ListTools::sortBy(int column, Qt::SortOrder order)
 {
-    const BusyCursor busy;
+    WaitCursor cursor;
+    const BusyCursor::Shown busy(&cursor);
     m_grid.tableModel().sortBy(column, order);
 }
 
@@ -292,7 +278,7 @@ QMenu* ListTools::contextMenu(int column)
     QMenu& menu = *m_menu;
     menu.addActions({action("find"), action("refresh")});
     menu.addSeparator();
-    menu.addActions({m_entries[0], m_entries[1], m_entries[2]});
+    menu.addActions({action("copyRow"), action("copyVisibleRows"), action("copyCell")});
     menu.addSeparator();
     const bool sortable = m_grid.tableModel().isOpen() && column >= 0;
     QAction* up = menu.addAction(QStringLiteral(u"Rendezés &növekvő sorrendben"), this,
@@ -307,7 +293,7 @@ QMenu* ListTools::contextMenu(int column)
     down->setEnabled(sortable);
     original->setEnabled(m_grid.tableModel().rowView().sorting().has_value());
     menu.addSeparator();
-    menu.addAction(m_entries[3]);
+    menu.addAction(action("exportCsv"));
     // Entries others gave the list come after a separator of their own.
     bool separated = false;
     for (QAction* a : m_grid.actions()) {

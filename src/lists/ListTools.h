@@ -3,7 +3,8 @@
 // context menu. Without extras it only reloads on its own when asked to.
 #pragma once
 
-#include "RowFilter.h"
+#include "lists/SavePath.h"
+#include "rows/RowFilter.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,11 +19,6 @@ class QMenu;
 class TDBGrid;
 class TTabSheet;
 class TZQuery;
-
-// Asks for the file to export to; empty when the user cancels.
-using SavePathQuestion = std::function<QString(QWidget* parent, const QString& suggested)>;
-// The standard file dialog.
-QString askSavePathInDialog(QWidget* parent, const QString& suggested);
 
 struct ListToolsSetup {
     bool extras = false;     // keys, find bar, context menu

@@ -1,4 +1,4 @@
-#include "AnsweringWait.h"
+#include "loop/AnsweringWait.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
 // Waiting for the server with the window still answering.
 #pragma once
 
-#include "PlatformIo.h"
+#include "platform/Waits.h"
 
 #include <chrono>
 

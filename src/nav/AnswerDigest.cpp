@@ -1,4 +1,4 @@
-#include "AnswerDigest.h"
+#include "nav/AnswerDigest.h"
 
 #include <QStringList>
 

@@ -2,8 +2,8 @@
 // status, and the messages' codes, texts and pointer values, each distinct text once.
 #pragma once
 
-#include "Outcome.h"
-#include "StatusAnswer.h"
+#include "nav/Outcome.h"
+#include "nav/StatusAnswer.h"
 
 #include <QDate>
 #include <QHash>

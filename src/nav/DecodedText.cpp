@@ -1,4 +1,4 @@
-#include "DecodedText.h"
+#include "nav/DecodedText.h"
 
 #include <QStringList>
 

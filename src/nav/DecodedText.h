@@ -1,8 +1,8 @@
 // A status answer as lines of Hungarian text, top to bottom as the decoded view shows them.
 #pragma once
 
-#include "Outcome.h"
-#include "StatusAnswer.h"
+#include "nav/Outcome.h"
+#include "nav/StatusAnswer.h"
 
 #include <QString>
 #include <optional>

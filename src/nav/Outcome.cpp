@@ -1,4 +1,4 @@
-#include "Outcome.h"
+#include "nav/Outcome.h"
 
 #include <algorithm>
 #include <iterator>

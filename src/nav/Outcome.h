@@ -1,7 +1,7 @@
 // What an answer means for the staff: the rules from status and messages to an outcome.
 #pragma once
 
-#include "StatusAnswer.h"
+#include "nav/StatusAnswer.h"
 
 #include <QString>
 #include <QStringView>

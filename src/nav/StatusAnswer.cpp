@@ -1,6 +1,6 @@
-#include "StatusAnswer.h"
+#include "nav/StatusAnswer.h"
 
-#include "Outcome.h"
+#include "nav/Outcome.h"
 
 #include <QXmlStreamReader>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "WindowState.h"
+#include "state/WindowState.h"
 
 #include <QDir>
 #include <QFile>

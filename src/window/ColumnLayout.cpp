@@ -1,7 +1,7 @@
-#include "ColumnLayout.h"
+#include "window/ColumnLayout.h"
 
-#include "Fields.h"
-#include "TDBGrid.h"
+#include "controls/TDBGrid.h"
+#include "db/Fields.h"
 
 #include <QHeaderView>
 #include <cmath>

@@ -2,7 +2,7 @@
 // reload and a new run even when the columns come in another order.
 #pragma once
 
-#include "WindowState.h"
+#include "state/WindowState.h"
 
 class TDBGrid;
 

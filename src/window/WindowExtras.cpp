@@ -1,10 +1,10 @@
-#include "WindowExtras.h"
+#include "window/WindowExtras.h"
 
-#include "ColumnLayout.h"
-#include "Metrics.h"
-#include "ResponseAdditions.h"
-#include "TDBGrid.h"
-#include "TTabSheet.h"
+#include "controls/Metrics.h"
+#include "controls/TDBGrid.h"
+#include "controls/TTabSheet.h"
+#include "navui/ResponseAdditions.h"
+#include "window/ColumnLayout.h"
 
 #include <QAction>
 #include <QDir>

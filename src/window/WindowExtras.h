@@ -3,9 +3,9 @@
 // window's state remembered from one run to the next.
 #pragma once
 
-#include "ListTools.h"
-#include "ViewSettings.h"
-#include "WindowState.h"
+#include "lists/ListTools.h"
+#include "settings/ViewSettings.h"
+#include "state/WindowState.h"
 
 #include <QObject>
 #include <QRect>

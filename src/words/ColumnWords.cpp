@@ -1,8 +1,8 @@
-#include "ColumnWords.h"
+#include "words/ColumnWords.h"
 
-#include "Fields.h"
-#include "Outcome.h"
-#include "TZQuery.h"
+#include "db/Fields.h"
+#include "db/TZQuery.h"
+#include "nav/Outcome.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "QtTranslations.h"
+#include "words/QtTranslations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

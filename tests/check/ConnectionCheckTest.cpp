@@ -1,9 +1,9 @@
 // The check before each open: ping, reset, reconnect cycle and its log, against a real server.
 #include "CapturedWarnings.h"
 #include "CheckRig.h"
-#include "DbError.h"
-#include "Queries.h"
-#include "TZConnection.h"
+#include "db/DbError.h"
+#include "db/Queries.h"
+#include "db/TZConnection.h"
 #include "TestCluster.h"
 #include "Thrown.h"
 

@@ -1,8 +1,9 @@
 // A server that accepts connections and never answers, and requests to stop: no wait for the
 // server outlasts its limit or a stop request.
 #include "CheckRig.h"
-#include "DbError.h"
-#include "PlatformIo.h"
+#include "db/DbError.h"
+#include "platform/HostLookup.h"
+#include "platform/Stop.h"
 #include "Thrown.h"
 
 #include <csignal>

@@ -1,9 +1,9 @@
 // A statement that waits on the server (here for a lock that another session holds) is no
 // reason to keep running when the program is asked to stop.
-#include "DbError.h"
-#include "PlatformIo.h"
-#include "Queries.h"
-#include "TZConnection.h"
+#include "db/DbError.h"
+#include "db/Queries.h"
+#include "db/TZConnection.h"
+#include "platform/Stop.h"
 #include "TableLock.h"
 #include "TestCluster.h"
 

@@ -1,7 +1,7 @@
 // How a result column's server type decides what it reads as.
 #include "DbTest.h"
 
-#include "Fields.h"
+#include "db/Fields.h"
 
 #include <set>
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "ClusterTest.h"
-#include "Queries.h"
-#include "TZConnection.h"
+#include "db/Queries.h"
+#include "db/TZConnection.h"
 
 class DbTest : public ClusterTest {
 protected:

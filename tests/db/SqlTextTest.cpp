@@ -1,5 +1,5 @@
 // The rewriting of a statement with named parameters into what the server takes.
-#include "SqlText.h"
+#include "db/SqlText.h"
 
 #include <gtest/gtest.h>
 

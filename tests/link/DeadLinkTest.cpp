@@ -3,7 +3,7 @@
 // it, and the statement ends with libpq's error through the usual paths; a slow statement on a
 // live server is waited for. The cluster and the window live in a network of the binary's own.
 #include "OwnNetwork.h"
-#include "PlatformIo.h"
+#include "platform/Stop.h"
 #include "TableLock.h"
 #include "UiTest.h"
 

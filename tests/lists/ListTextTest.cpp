@@ -1,7 +1,7 @@
 #include "ListsFixture.h"
 
-#include "CsvExport.h"
-#include "ListText.h"
+#include "rows/CsvExport.h"
+#include "rows/ListText.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,10 +1,10 @@
 // The program's queries on the shared cluster, with fixed display formats.
 #pragma once
 
-#include "CellText.h"
-#include "Queries.h"
-#include "RowView.h"
-#include "TZConnection.h"
+#include "db/Queries.h"
+#include "db/TZConnection.h"
+#include "rows/CellText.h"
+#include "rows/RowView.h"
 #include "TestCluster.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ListsFixture.h"
 
-#include "Fields.h"
+#include "db/Fields.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 // Decoding the authority's status answers and the outcome they give, in every shape seen.
-#include "Outcome.h"
-#include "StatusAnswer.h"
+#include "nav/Outcome.h"
+#include "nav/StatusAnswer.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

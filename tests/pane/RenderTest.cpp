@@ -1,6 +1,6 @@
-// The view draws a normal text as the plain-text edit that the panes used before it.
-#include "Metrics.h"
-#include "TextView.h"
+// The view draws a normal text as a read-only plain-text edit set up like the pane draws it.
+#include "controls/Metrics.h"
+#include "textview/TextView.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -9,7 +9,7 @@
 
 namespace {
 
-// The text edit as the panes were set up with it.
+// A plain-text edit set up as the pane is: what the view is compared with.
 void setUpLikeThePane(QPlainTextEdit& edit)
 {
     edit.setFont(metrics::cellFont());

@@ -1,8 +1,8 @@
 // A pane of the window's size, shown, active and focused, for the tests of the view.
 #pragma once
 
-#include "Metrics.h"
-#include "TextView.h"
+#include "controls/Metrics.h"
+#include "textview/TextView.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

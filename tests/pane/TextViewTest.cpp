@@ -1,6 +1,6 @@
 // The view shows, moves through and copies texts of every shape, however long.
-#include "PaneText.h"
 #include "ShownTextView.h"
+#include "textview/PaneText.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -13,7 +13,7 @@
 
 namespace {
 
-// What the pane showed of a value before: its lines joined by "\n".
+// A value's lines joined by "\n", as a plain-text edit shows them.
 QString asLines(const QByteArray& bytes)
 {
     QString text = QString::fromUtf8(bytes);

@@ -2,10 +2,10 @@
 // temp folder, on a fake clock, for tests of the check.
 #pragma once
 
-#include "ConnectionCheck.h"
+#include "db/ConnectionCheck.h"
+#include "db/Queries.h"
+#include "db/TZConnection.h"
 #include "FakeClock.h"
-#include "Queries.h"
-#include "TZConnection.h"
 #include "TcpRelay.h"
 #include "TestCluster.h"
 

@@ -1,7 +1,7 @@
 // Tests against a real server: the binary's shared cluster, or one of the test's own.
 #pragma once
 
-#include "Settings.h"
+#include "settings/Settings.h"
 #include "TestCluster.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // A clock that stands still until told to move; sleeping moves it at once.
 #pragma once
 
-#include "Clock.h"
+#include "db/Clock.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "SettingsFiles.h"
 
-#include "Settings.h"
+#include "settings/Settings.h"
 
 #include <QFile>
 #include <QSettings>

@@ -1,7 +1,7 @@
 // A table that another session keeps locked for a while, so that statements reading it wait.
 #pragma once
 
-#include "PgHandles.h"
+#include "db/PgHandles.h"
 
 #include <chrono>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "TestCluster.h"
 
-#include "PgHandles.h"
-#include "Settings.h"
-#include "TZConnection.h"
+#include "db/PgHandles.h"
+#include "db/TZConnection.h"
+#include "settings/Settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // A throwaway PostgreSQL 15 cluster in a temp folder on a loopback port, removed on teardown.
 #pragma once
 
-#include "PgHandles.h"
+#include "db/PgHandles.h"
 #include "StatementLog.h"
 
 #include <string>

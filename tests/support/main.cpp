@@ -1,6 +1,6 @@
 // The entry of every test binary: the program's application object for the widgets, then GoogleTest.
-#include "Application.h"
-#include "ErrorBoxes.h"
+#include "app/Application.h"
+#include "boxes/ErrorBoxes.h"
 #include "OwnNetwork.h"
 #include "TestCluster.h"
 

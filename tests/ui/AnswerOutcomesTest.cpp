@@ -2,7 +2,7 @@
 // against a real server.
 #include "UiTest.h"
 
-#include "FindBar.h"
+#include "lists/FindBar.h"
 #include "TableLock.h"
 #include "TcpRelay.h"
 

@@ -2,8 +2,8 @@
 // names with DatabaseNames: on screen, in copies, in the CSV file and in the find bar.
 #include "UiTest.h"
 
-#include "FindBar.h"
-#include "ListTools.h"
+#include "lists/FindBar.h"
+#include "lists/ListTools.h"
 
 #include <QApplication>
 #include <QClipboard>

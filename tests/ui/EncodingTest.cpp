@@ -1,7 +1,7 @@
 // Text from databases in other encodings than the desktop's, in the lists and the panes.
 #include "UiTest.h"
 
-#include "CsvExport.h"
+#include "rows/CsvExport.h"
 
 #include <QBuffer>
 

@@ -1,7 +1,7 @@
 // The example settings file that the package installs and the manual lists: read as it is, it
 // gives every default, and it holds no key that the program does not know.
-#include "Settings.h"
-#include "ViewSettings.h"
+#include "settings/Settings.h"
+#include "settings/ViewSettings.h"
 
 #include <gtest/gtest.h>
 

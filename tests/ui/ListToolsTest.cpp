@@ -2,7 +2,7 @@
 // window without them.
 #include "UiTest.h"
 
-#include "FindBar.h"
+#include "lists/FindBar.h"
 #include "TableLock.h"
 
 #include <QApplication>

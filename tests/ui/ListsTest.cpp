@@ -1,6 +1,6 @@
 #include "UiTest.h"
 
-#include "Metrics.h"
+#include "controls/Metrics.h"
 #include "PaintedRegion.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "UiTest.h"
 
-#include "Program.h"
+#include "app/Program.h"
 #include "SettingsFiles.h"
 
 #include <QApplication>

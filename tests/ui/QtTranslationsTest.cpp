@@ -1,7 +1,7 @@
 // Qt's own texts in Hungarian for a Hungarian user, while the error boxes keep their "OK"
 // (Qt's Hungarian texts say "OK" too: this would tell if they stopped).
-#include "ErrorBoxes.h"
-#include "QtTranslations.h"
+#include "boxes/ErrorBoxes.h"
+#include "words/QtTranslations.h"
 
 #include <QAbstractButton>
 #include <QApplication>

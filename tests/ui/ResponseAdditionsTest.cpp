@@ -2,7 +2,7 @@
 // list's outcome marks, off by default, turned on by the [View] settings.
 #include "UiTest.h"
 
-#include "Program.h"
+#include "app/Program.h"
 #include "SettingsFiles.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
-#include "AppTitle.h"
+#include "app/AppTitle.h"
+#include "boxes/ErrorBoxes.h"
 #include "CapturedWarnings.h"
-#include "ErrorBoxes.h"
-#include "Settings.h"
+#include "settings/Settings.h"
+#include "settings/ViewSettings.h"
 #include "SettingsFiles.h"
 #include "Thrown.h"
-#include "ViewSettings.h"
 
 #include <QApplication>
 #include <QDir>

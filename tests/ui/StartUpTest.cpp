@@ -1,6 +1,6 @@
 #include "UiTest.h"
 
-#include "DbError.h"
+#include "db/DbError.h"
 #include "Thrown.h"
 
 #include <QTest>

@@ -1,10 +1,10 @@
 // The main window against a real server, with boxes that record instead of blocking.
 #pragma once
 
-#include "AppSeams.h"
+#include "app/AppSeams.h"
+#include "app/Unit1.h"
 #include "ClusterTest.h"
 #include "FakeClock.h"
-#include "Unit1.h"
 
 #include <QStringList>
 #include <QTest>

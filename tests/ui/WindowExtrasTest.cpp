@@ -2,9 +2,9 @@
 // to the next, apart from the settings.
 #include "UiTest.h"
 
-#include "FindBar.h"
-#include "Metrics.h"
-#include "WindowExtras.h"
+#include "controls/Metrics.h"
+#include "lists/FindBar.h"
+#include "window/WindowExtras.h"
 
 #include <QApplication>
 #include <QFile>

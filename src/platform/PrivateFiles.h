@@ -1,0 +1,20 @@
+// Files kept from other users' eyes, and whose a file is.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+// Appends to `fileName` inside `folder`, creating the folder (private to the user) and
+// the file (readable by the user only) as needed, and making an existing file of the
+// user's private. Refuses a folder that another user owns or can write to, and any
+// symbolic link. Returns false on any failure.
+bool appendPrivate(const QString& folder, const QString& fileName, const QByteArray& bytes);
+
+// Who owns the file (a link's target): the user running the program, the system's
+// administrator (root), or anyone else.
+enum class FileOwner { CurrentUser, Administrator, Other };
+FileOwner fileOwner(const QString& path);
+
+} // namespace platform

@@ -1,0 +1,105 @@
+// The rows a list shows, in the order it shows them: row numbers into the query's own
+// rows, filtered and sorted without copying a cell.
+#pragma once
+
+#include "rows/RowFilter.h"
+
+#include <Qt>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TField;
+class TZQuery;
+
+// A column a list shows after its query's fields, worked out per row of the query.
+struct ComputedColumn {
+    QString title;
+    std::function<QString(int queryRow)> text;
+};
+using ComputedColumns = std::vector<ComputedColumn>;
+
+// The title and a row's text of column `column` of a list: a field of `query`, or a computed
+// column after them.
+QString columnTitle(const TZQuery& query, const ComputedColumns& computed, int column);
+QString columnText(const TZQuery& query, const ComputedColumns& computed, int column, int queryRow,
+                   const DisplayFormats& formats);
+
+class RowView {
+public:
+    RowView();
+    ~RowView();
+
+    // The query whose rows are shown (none: no rows) and the fields the filter reads.
+    void setQuery(const TZQuery* query, FilterFields fields = {});
+    const FilterFields& filterFields() const { return m_fields; }
+    // Columns after the fields. Their rows keep their order until resort().
+    void setComputedColumns(ComputedColumns columns);
+    // Sorts again, as the texts of a computed column may have changed; a sort by a column
+    // that is gone ends.
+    void resort();
+    const ComputedColumns& computedColumns() const { return m_computed; }
+    QString columnTitle(int column) const { return m_query ? ::columnTitle(*m_query, m_computed, column) : QString(); }
+    QString columnText(int column, int queryRow, const DisplayFormats& formats) const
+    {
+        return m_query ? ::columnText(*m_query, m_computed, column, queryRow, formats) : QString();
+    }
+    void setFormats(const DisplayFormats& formats) { m_formats = formats; }
+
+    // The query's rows changed (an open or a close): the sort and the filter are applied
+    // again to the new rows at once.
+    void reload();
+
+    int rowCount() const;
+    int totalRows() const;
+    // The query's row shown at `viewRow`.
+    int queryRow(int viewRow) const;
+    // Where the query's row is shown, or -1 when the filter hides it.
+    int viewRow(int queryRow) const;
+
+    // Sorting. An unsorted view shows the server's order.
+    void sortBy(int fieldIndex, Qt::SortOrder order);
+    void clearSort();
+    std::optional<std::pair<int, Qt::SortOrder>> sorting() const { return m_sort; }
+
+    // Filtering runs in steps, so that a million rows never hold the window: start it,
+    // call filterStep until it returns true, then finishFilter, which changes the shown
+    // rows. A new start replaces a run that has not finished.
+    void startFilter(const FilterCriteria& criteria);
+    bool filterStep(int rows);
+    void finishFilter();
+    bool filterPending() const { return m_run != nullptr; }
+    bool isFiltered() const { return m_filtered; }
+    // Runs the whole filter at once.
+    void applyFilter(const FilterCriteria& criteria);
+    const FilterCriteria& criteria() const { return m_criteria; }
+    // Per status button: the rows that pass the text and the dates.
+    const StatusCounts& counts() const { return m_counts; }
+
+private:
+    struct Run;
+    void buildOrder();
+    // A new order shows the same rows with the same counts: only their places change.
+    void reorder();
+    void mapShownRows();
+
+    const TZQuery* m_query = nullptr;
+    FilterFields m_fields;
+    ComputedColumns m_computed;
+    DisplayFormats m_formats = DisplayFormats::fromSystem();
+    TextFold m_fold;
+    std::optional<std::pair<int, Qt::SortOrder>> m_sort;
+    FilterCriteria m_criteria;
+    StatusCounts m_counts;
+    // The two index arrays: the sorted order of all rows (empty: the server's), and the
+    // rows that pass the filter in that order (unused while nothing is filtered).
+    std::vector<int> m_order;
+    std::vector<int> m_visible;
+    // Where each of the query's rows is shown, -1 when hidden (empty: in its own place), so
+    // that a move finds its row at once.
+    std::vector<int> m_shownAt;
+    bool m_filtered = false;
+    std::unique_ptr<Run> m_run;
+};
