@@ -814,6 +814,7 @@ void TextView::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::SelectAll)) {
         selectAll();
+        offerPrimarySelection();
     } else if (event->matches(QKeySequence::Copy)) {
         copy();
     } else if (!moveKey(event)) {
@@ -855,6 +856,12 @@ void TextView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     m_dragging = false;
+    offerPrimarySelection();
+}
+
+// What the mouse or Ctrl+A selected, as the plain-text edit offers it; a selection by keys alone is not.
+void TextView::offerPrimarySelection() const
+{
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (hasSelection() && clipboard->supportsSelection())
         clipboard->setText(selectedText(), QClipboard::Selection);

@@ -120,6 +120,8 @@ private:
     // Moves.
     bool moveKey(QKeyEvent* event);
     void moveTo(qsizetype pos, bool keepAnchor, bool keepGoalX = false);
+    // Puts the selection in X11's primary selection, where the platform has one.
+    void offerPrimarySelection() const;
     qsizetype verticalMove(qsizetype lines);
     void showPosition(qsizetype pos);
     // Tells assistive tools where the cursor and the selection went from these.

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // A value's lines joined by "\n", as a plain-text edit shows them.
@@ -188,6 +190,55 @@ TEST_F(TextViewTest, AssistiveToolsSeeAReadOnlyTextFieldWithItsText)
     EXPECT_TRUE(accessible->state().focused);
     EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Válasz"));
     EXPECT_EQ(accessible->text(QAccessible::Value), QString::fromUtf8("első\nmásodik"));
+}
+
+// X11's primary selection gets what the mouse or Ctrl+A selects, ready for a middle click, as
+// from the plain-text edit; a selection by keys alone is not offered there. The offscreen
+// platform has no primary selection: pane_x11_tests runs this on a virtual X display.
+TEST_F(TextViewTest, MouseAndSelectAllPutTheSelectionInThePrimarySelection)
+{
+    QClipboard* clipboard = QApplication::clipboard();
+    if (!clipboard->supportsSelection()) {
+        ASSERT_NE(QGuiApplication::platformName(), QStringLiteral("xcb")) << "X11 has a primary selection";
+        GTEST_SKIP() << "the " << QGuiApplication::platformName().toStdString()
+                     << " platform has no primary selection; pane_x11_tests runs this on X11";
+    }
+    view.setPlainText(QStringLiteral("első sor\nmásodik sor"));
+    const int lineMiddle = view.fontMetrics().height() / 2 + 1;
+    const QPoint firstLineStart(1, lineMiddle), firstLineEnd(view.viewport()->width() - 2, lineMiddle);
+    const QPoint secondLineStart(4, lineMiddle + view.fontMetrics().height());
+    struct Case {
+        const char* name;
+        std::function<void()> select;
+        QString primary;
+    } const cases[] = {
+        {"a drag over the first line",
+         [&] {
+             QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, firstLineStart);
+             QTest::mouseMove(view.viewport(), firstLineEnd);
+             QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, firstLineEnd);
+         },
+         QString::fromUtf8("első sor")},
+        {"a double click on a word",
+         [&] {
+             // QTest's double click is the second press: the button is still down.
+             QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, secondLineStart);
+             QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, secondLineStart);
+         },
+         QString::fromUtf8("második")},
+        {"Ctrl+A", [&] { key(Qt::Key_A, Qt::ControlModifier); }, QString::fromUtf8("első sor\nmásodik sor")},
+        {"Shift+End leaves it", [&] { key(Qt::Key_Home, Qt::ControlModifier); key(Qt::Key_End, Qt::ShiftModifier); },
+         QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clipboard->clear(QClipboard::Selection);
+        c.select();
+        EXPECT_EQ(clipboard->text(QClipboard::Selection).toStdString(), c.primary.toStdString());
+        if (!c.primary.isEmpty()) {
+            EXPECT_EQ(view.selectedText().toStdString(), c.primary.toStdString());
+        }
+    }
 }
 
 TEST(PaneTextTest, DecodesAndSplitsAsQtsOwnDecoder)
