@@ -30,6 +30,10 @@ const std::vector<Goal>& goals()
         {"list/sort_bizonylatszam_desc", 1.5, 1000000},
         {"list/export_csv", 1.5, 0},
         {"list/memory_per_row held", 1.01, 0},
+        {"answers/read", 1.25, 0}, // a throughput of 0.8x
+        {"answers/window_turns p99", 1.0, 0}, // against the goal itself, 16 ms
+        {"answers/window_turns max", 1.0, 0}, // 50 ms
+        {"answers/digest_memory held", 0.1, 0}, // against the answers' bytes
     };
     return table;
 }

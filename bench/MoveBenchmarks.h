@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class ExtrasWindow;
 class TestCluster;
 
 class MoveBenchmarks {
@@ -16,11 +17,9 @@ public:
     void registerAll();
 
 private:
-    class LoadedWindow;
-
     void moveWithDecodedView(benchmark::State& state);
 
     const TestCluster& m_cluster;
-    std::unique_ptr<LoadedWindow> m_window; // built at the first run: opening a million rows takes a while
+    std::unique_ptr<ExtrasWindow> m_window; // built at the first run: opening a million rows takes a while
     InTurns m_turns;
 };

@@ -5,6 +5,7 @@
 //   --figures=FILE    also writes the summary's figures there, tab-separated
 //   --check           names each goal missed after the summary and exits with 3 if any was
 //   --goals           prints the goals' table, tab-separated (figure, ratio, from rows), and exits
+#include "AnswerBenchmarks.h"
 #include "BenchData.h"
 #include "DecodeBenchmarks.h"
 #include "Goals.h"
@@ -127,6 +128,8 @@ int main(int argc, char** argv)
         moves.registerAll();
         ListBenchmarks lists(cluster);
         lists.registerAll();
+        AnswerBenchmarks answers(cluster);
+        answers.registerAll();
         RatioReporter reporter(isatty(STDOUT_FILENO) ? RatioReporter::OO_Color : RatioReporter::OO_None, rows);
         benchmark::RunSpecifiedBenchmarks(&reporter);
         reporter.printSummary(std::cout, std::to_string(rows) + " submissions");

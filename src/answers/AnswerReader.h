@@ -25,6 +25,8 @@ public:
     bool reading() const { return m_run != nullptr; }
     // Ends a read under way; the digest of the last one stays.
     void stop();
+    // Reads again from the first page; a read under way ends first.
+    void start();
 
     // Rows of the answers table per statement.
     static constexpr int pageRows = 1000;
@@ -39,7 +41,6 @@ private:
     struct Run;
     void queryOpenedOrClosed(TZQuery& query) override;
     void queryRowChanged(TZQuery&) override {}
-    void start();
     // In the window's thread, when the read's thread has ended or is about to.
     void finished(std::shared_ptr<const nav::AnswerDigest> digest, const QString& failure);
 

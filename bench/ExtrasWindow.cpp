@@ -1,0 +1,55 @@
+#include "ExtrasWindow.h"
+
+#include "answers/AnswerReader.h"
+#include "settings/Settings.h"
+#include "TestCluster.h"
+
+#include <QApplication>
+#include <QEventLoop>
+
+#include <stdexcept>
+
+ExtrasWindow::ExtrasWindow(const TestCluster& cluster)
+    : m_check(m_clock, ConnectionLog(m_logFolder.path(), QStringLiteral("bench.log"))),
+      m_seams{m_boxes, m_check, defaultMemoCapacity, &m_clock}
+{
+    ViewSettings view;
+    view.Extras = true;
+    form = std::make_unique<TForm1>(cluster.settings(), m_seams, view);
+    form->show();
+    form->onTick();
+    form->Timer1.stop(); // the list stays loaded; a tick would only add noise
+    QApplication::processEvents();
+    m_boxes.throwIfShown();
+    // The read the open started would otherwise run under the next benchmarks.
+    readAnswers();
+}
+
+ExtrasWindow::~ExtrasWindow() = default;
+
+Cost ExtrasWindow::move()
+{
+    TDBGrid& list = form->DBGrid1;
+    const Cost cost = costOf([&] {
+        list.moveCurrentRow(list.currentIndex().row() + 1 < list.model()->rowCount() ? 1 : -list.currentIndex().row());
+        QApplication::processEvents();
+    });
+    m_boxes.throwIfShown();
+    return cost;
+}
+
+void ExtrasWindow::readAnswers()
+{
+    answers::AnswerReader& reader = *form->responseAdditions->answerReader();
+    QEventLoop loop;
+    // After the window's own handler of the same signal, which applies the outcomes.
+    const QMetaObject::Connection ended
+        = QObject::connect(&reader, &answers::AnswerReader::digestChanged, &loop, &QEventLoop::quit);
+    if (!reader.reading())
+        reader.start();
+    loop.exec();
+    QObject::disconnect(ended);
+    m_boxes.throwIfShown();
+    if (!reader.digest() || reader.digest()->answerCount() == 0)
+        throw std::runtime_error("the answers were not read");
+}
