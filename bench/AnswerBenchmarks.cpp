@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <stdexcept>
 #include <vector>
 
@@ -104,30 +105,78 @@ void AnswerBenchmarks::read(benchmark::State& state)
 }
 
 // The window's event loop timed by a 1-ms timer: the time between two of its turns is what a
-// key or a paint would have waited for, at most.
+// key or a paint would have waited for, at most. Each turn's time is also taken in the window
+// thread's own processor time, which leaves out the waits for a core on a busy machine.
+class TurnClock {
+public:
+    TurnClock()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { turn(); });
+    }
+    // Times the turns while `work` runs, and the one that ends with it.
+    template <class Work>
+    void during(Work&& work)
+    {
+        m_wall.start();
+        m_cpuStart = threadCpuMs();
+        m_timer.start();
+        work();
+        m_timer.stop();
+        turn();
+    }
+    std::vector<double> wallMs, cpuMs;
+
+private:
+    static double threadCpuMs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    }
+    void turn()
+    {
+        const double cpu = threadCpuMs();
+        wallMs.push_back(double(m_wall.nsecsElapsed()) / 1e6);
+        cpuMs.push_back(cpu - m_cpuStart);
+        m_wall.restart();
+        m_cpuStart = cpu;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_wall;
+    double m_cpuStart = 0;
+};
+
+// The turns while the answers are read, against the goals; then, as a report, against the
+// turns of the same window, idle, for as long on the same machine.
 void AnswerBenchmarks::turns(benchmark::State& state)
 {
     ExtrasWindow& shown = window();
     for (auto _ : state) {
-        std::vector<double> turns;
-        QElapsedTimer clock;
-        QTimer timer;
-        timer.setTimerType(Qt::PreciseTimer);
-        timer.setInterval(1);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            turns.push_back(double(clock.nsecsElapsed()) / 1e6);
-            clock.restart();
+        TurnClock reading;
+        QElapsedTimer readTime;
+        readTime.start();
+        reading.during([&] { shown.readAnswers(); });
+        const int idleMs = int(readTime.elapsed());
+        TurnClock idle;
+        idle.during([&] {
+            QEventLoop loop;
+            QTimer::singleShot(idleMs, &loop, &QEventLoop::quit);
+            loop.exec();
         });
-        clock.start();
-        timer.start();
-        shown.readAnswers();
-        timer.stop();
-        turns.push_back(double(clock.nsecsElapsed()) / 1e6);
-        state.counters["turns"] = double(turns.size());
-        state.counters["p99_ms"] = quantile(turns, 0.99);
+        state.counters["turns"] = double(reading.wallMs.size());
+        state.counters["p99_ms"] = quantile(reading.wallMs, 0.99);
         state.counters["raw_p99_ms"] = turnP99GoalMs;
-        state.counters["max_ms"] = quantile(turns, 1);
+        state.counters["max_ms"] = quantile(reading.wallMs, 1);
         state.counters["raw_max_ms"] = turnMaxGoalMs;
+        state.counters["max_against_idle_ms"] = quantile(reading.wallMs, 1);
+        state.counters["raw_max_against_idle_ms"] = quantile(idle.wallMs, 1);
+        state.counters["p99_against_idle_ms"] = quantile(reading.wallMs, 0.99);
+        state.counters["raw_p99_against_idle_ms"] = quantile(idle.wallMs, 0.99);
+        state.counters["cpu_max_ms"] = quantile(reading.cpuMs, 1);
+        state.counters["raw_cpu_max_ms"] = turnMaxGoalMs;
     }
 }
 
