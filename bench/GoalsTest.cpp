@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -22,13 +23,13 @@ BenchmarkRun run(const std::string& name, double ms, double rawMs, benchmark::Us
     return run;
 }
 
-// Every figure that has a goal at `rows`, met.
+// Every figure that has a goal at `rows`, met: at its goal, or at 1× where the goal allows more.
 std::vector<BenchmarkRun> allMet(int rows)
 {
     std::vector<BenchmarkRun> runs;
     for (const Goal& goal : goals()) {
         if (goal.figure != std::string(scaleFigure) && rows >= goal.fromRows)
-            runs.push_back(run(goal.figure, 1.0, 1.0));
+            runs.push_back(run(goal.figure, std::min(1.0, goal.ratio), 1.0));
     }
     return runs;
 }
