@@ -6,6 +6,7 @@
 #include "app/Program.h"
 #include "app/TerminationSignals.h"
 #include "settings/Settings.h"
+#include "setup/ConnectionDialog.h"
 #include "words/QtTranslations.h"
 
 #include <QIcon>
@@ -23,6 +24,9 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/verolita.png")));
     QGuiApplication::setDesktopFileName(QStringLiteral("verolita")); // the menu entry's icon on Wayland
     const TerminationSignals quitOnSessionEnd;
+    const SetupRequest setup = setupRequest(QCoreApplication::arguments());
+    if (setup != SetupRequest::None && !offerConnectionSetup(setup == SetupRequest::Always, settingsFilePath()))
+        return 0;
 
     ProgramSeams seams(title);
     app.setErrorBoxes(&seams.boxes());

@@ -25,7 +25,7 @@ QString helpText()
 {
     const QString settings = settingsFilePath();
     QStringList lines{
-        QStringLiteral("Használat: %1 [--help | --version]").arg(programName),
+        QStringLiteral("Használat: %1 [--help | --version | --setup | --setup-if-missing]").arg(programName),
         QString(),
         QStringLiteral("Csak olvasásra mutatja a számlaküldő program NAV Online Számla-beküldéseit"),
         QStringLiteral("és hibanaplóját. Az ablaknak nincs saját kapcsolója; a Qt kapcsolóit"),
@@ -33,6 +33,9 @@ QString helpText()
         QString(),
         QStringLiteral("  --help, -h   ez a leírás"),
         QStringLiteral("  --version    a program változata"),
+        QStringLiteral("  --setup      a kapcsolat beállítása párbeszédablakban, utána az ablak"),
+        QStringLiteral("  --setup-if-missing"),
+        QStringLiteral("               ugyanez, de csak ha még nincs beállítófájl (a menü így indítja)"),
         QString(),
         QStringLiteral("Beállítófájl: %1%2")
             .arg(settings, QFileInfo::exists(settings) ? QString() : QStringLiteral(" (nem létezik)")),
@@ -71,6 +74,15 @@ std::optional<int> answerCommandLine(int argc, char* argv[])
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     return std::nullopt;
+}
+
+SetupRequest setupRequest(const QStringList& arguments)
+{
+    if (arguments.contains(QStringLiteral("--setup")))
+        return SetupRequest::Always;
+    if (arguments.contains(QStringLiteral("--setup-if-missing")))
+        return SetupRequest::IfMissing;
+    return SetupRequest::None;
 }
 
 QString settingsSourceLine(const QString& settingsFile)

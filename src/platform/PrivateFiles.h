@@ -12,6 +12,10 @@ namespace platform {
 // symbolic link. Returns false on any failure.
 bool appendPrivate(const QString& folder, const QString& fileName, const QByteArray& bytes);
 
+// Replaces the file with `bytes` at once (written beside it, then renamed over it), readable
+// by the user only. `error` says why not on failure.
+bool writePrivate(const QString& path, const QByteArray& bytes, QString& error);
+
 // Who owns the file (a link's target): the user running the program, the system's
 // administrator (root), or anyone else.
 enum class FileOwner { CurrentUser, Administrator, Other };

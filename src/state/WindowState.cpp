@@ -1,12 +1,13 @@
 #include "state/WindowState.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <cstdio>
 
 namespace {
@@ -147,14 +148,11 @@ WindowState readWindowState(const QString& path)
 bool writeWindowState(const QString& path, const WindowState& state)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    QSaveFile file(path);
+    QString error = QStringLiteral("a mappa nem hozható létre");
     const bool written = QDir().mkpath(folder)
                          && QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
-                         && file.open(QIODevice::WriteOnly)
-                         && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
-                         && file.write(QJsonDocument(objectOf(state)).toJson()) >= 0 && file.commit();
+                         && platform::writePrivate(path, QJsonDocument(objectOf(state)).toJson(), error);
     if (!written)
-        complain(QStringLiteral("Az ablak állapota nem menthető (%1): %2")
-                     .arg(QDir::toNativeSeparators(path), file.errorString()));
+        complain(QStringLiteral("Az ablak állapota nem menthető (%1): %2").arg(QDir::toNativeSeparators(path), error));
     return written;
 }

@@ -305,7 +305,7 @@ TEST_F(ProgramRunTest, HelpAndVersionAnswerWithoutADisplay)
     } rows[] = {
         {"--version", {QStringLiteral("verolita " VEROLITA_VERSION)}},
         {"--help",
-         {"Használat: verolita [--help | --version]", "Beállítófájl: " + settings + " (nem létezik)",
+         {"Használat: verolita [--help | --version | --setup | --setup-if-missing]", "Beállítófájl: " + settings + " (nem létezik)",
           "Kapcsolatnapló: " + temp.filePath("verolita.TMP/ZConnection1_debug.txt")}},
     };
     for (const Row& row : rows) {
