@@ -167,9 +167,14 @@ void ResponseAdditions::answersRead()
     m_marks.setDigest(m_reader->digest());
     QueryTableModel& model = m_tab.list.tableModel();
     FilterFields fields = model.rowView().filterFields();
-    if (fields.status) {
+    if (fields.status && !fields.groupOf) {
+        // Once: from now on the filter asks the marks, which follow each digest.
         fields.groupOf = [this](int row) { return groupOf(m_marks.statusOf(row)); };
         model.setFilterFields(fields);
+    } else if (fields.status) {
+        // The filter and its counts again, as a keystroke runs them; the rows keep their order.
+        if (auto* bar = m_tab.page.findChild<FindBar*>())
+            model.startFilter(bar->criteria());
     }
     model.computedColumnsChanged();
     m_tab.list.verticalHeader()->viewport()->update();

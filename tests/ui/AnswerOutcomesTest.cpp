@@ -271,6 +271,9 @@ TEST_F(AnswerOutcomesTest, RefreshReadsAgainAndAFailureCostsOnlyTheDigest)
     EXPECT_TRUE(bar.note().startsWith(QString::fromUtf8("Válaszok olvasása: ")));
     waitForAnswers(*form);
     EXPECT_EQ(marks.markOf(0), nav::RowMark::Done);
+    const StatusCounts& counts = form->DBGrid1.tableModel().rowView().counts();
+    EXPECT_EQ(counts.done, 1);
+    EXPECT_EQ(counts.aborted, 0);
 
     // A table the reader cannot read: the list keeps its rows, the rows their own status.
     sql("UPDATE tovra_2007_nav_szamla_kuldes SET invoice_status = 'ABORTED';"
