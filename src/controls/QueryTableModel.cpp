@@ -2,12 +2,26 @@
 
 #include "db/Fields.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 namespace {
 
-// Rows filtered between two turns of the event loop: a few milliseconds' work.
-const int filterStepRows = 20000;
+// The work between two turns of the event loop, so that the window answers at once: rows
+// filtered or sorted per step, and steps while they take less than this.
+const int stepRows = 2000;
+const qint64 turnMilliseconds = 15;
+
+// Runs `step` until it is done (true) or the turn's time is spent (false).
+template <class Step>
+bool stepsDone(const QElapsedTimer& spent, Step step)
+{
+    do {
+        if (step())
+            return true;
+    } while (spent.elapsed() < turnMilliseconds);
+    return false;
+}
 
 } // namespace
 
@@ -57,35 +71,48 @@ void QueryTableModel::startFilter(const FilterCriteria& criteria)
         return;
     }
     m_view.startFilter(criteria);
-    if (!m_stepsQueued) {
-        m_stepsQueued = true;
-        QTimer::singleShot(0, this, [this] { filterSteps(); });
-    }
-}
-
-void QueryTableModel::filterSteps()
-{
-    m_stepsQueued = false;
-    if (!m_view.filterPending())
-        return;
-    // The list's rows change only when the whole pass is done; keys typed meanwhile
-    // start a new one.
-    if (!m_view.filterStep(filterStepRows)) {
-        m_stepsQueued = true;
-        QTimer::singleShot(0, this, [this] { filterSteps(); });
-        return;
-    }
-    arrange([this] { m_view.finishFilter(); });
+    queueSteps();
 }
 
 void QueryTableModel::sortBy(int column, Qt::SortOrder order)
 {
-    arrange([&] { m_view.sortBy(column, order); });
+    m_view.startSort(column, order);
+    if (!m_busy)
+        m_busy.emplace(&m_cursor);
+    queueSteps();
 }
 
 void QueryTableModel::clearSort()
 {
     arrange([&] { m_view.clearSort(); });
+    m_busy.reset();
+}
+
+void QueryTableModel::queueSteps()
+{
+    if (!m_stepsQueued) {
+        m_stepsQueued = true;
+        QTimer::singleShot(0, this, [this] { arrangeSteps(); });
+    }
+}
+
+void QueryTableModel::arrangeSteps()
+{
+    m_stepsQueued = false;
+    QElapsedTimer spent;
+    spent.start();
+    // The list's rows change only when a whole pass is done. A sort goes first: a filter
+    // under way would start again in the new order.
+    if (m_view.sortPending()) {
+        if (stepsDone(spent, [this] { return m_view.sortStep(stepRows); })) {
+            arrange([this] { m_view.finishSort(); });
+            m_busy.reset();
+        }
+    } else if (m_view.filterPending() && stepsDone(spent, [this] { return m_view.filterStep(stepRows); })) {
+        arrange([this] { m_view.finishFilter(); });
+    }
+    if (arranging())
+        queueSteps();
 }
 
 void QueryTableModel::setComputedColumns(ComputedColumns columns)
@@ -213,9 +240,13 @@ Qt::ItemFlags QueryTableModel::flags(const QModelIndex& index) const
 void QueryTableModel::queryOpenedOrClosed(TZQuery&)
 {
     beginResetModel();
-    m_view.reload();
+    m_view.reload(); // a sort under way starts again on the new rows
     m_currentRow = -2;
     endResetModel();
+    if (arranging())
+        queueSteps();
+    else
+        m_busy.reset();
 }
 
 void QueryTableModel::queryRowChanged(TZQuery&)

@@ -3,11 +3,13 @@
 // filter or a sort is set.
 #pragma once
 
+#include "controls/WaitCursor.h"
 #include "db/TZQuery.h"
 #include "rows/CellText.h"
 #include "rows/RowView.h"
 
 #include <QAbstractTableModel>
+#include <optional>
 
 class QueryTableModel : public QAbstractTableModel, private QueryListener {
     Q_OBJECT
@@ -30,10 +32,14 @@ public:
     // Filter and sort. The rows change as one layout change, once a filter has finished.
     const RowView& rowView() const { return m_view; }
     void setFilterFields(FilterFields fields);
-    // Filters in steps from the event loop; rowsArranged() tells when the rows changed.
+    // Filters and sorts in steps from the event loop, with the busy cursor while a sort runs;
+    // rowsArranged() tells when the rows changed. A new filter or sort, or a reload, ends the
+    // one under way.
     void startFilter(const FilterCriteria& criteria);
     void sortBy(int column, Qt::SortOrder order);
     void clearSort();
+    // Whether a filter or a sort is under way.
+    bool arranging() const { return m_view.sortPending() || m_view.filterPending(); }
     // Columns after the query's fields, worked out per row.
     void setComputedColumns(ComputedColumns columns);
     // Their texts changed: they are shown, and sorted by, anew.
@@ -56,7 +62,8 @@ private:
     void queryOpenedOrClosed(TZQuery& query) override;
     void queryRowChanged(TZQuery& query) override;
     int dataRows() const;
-    void filterSteps();
+    void queueSteps();
+    void arrangeSteps();
     // Runs `change` as one layout change, keeping the current index on its query row.
     template <class Change>
     void arrange(Change&& change);
@@ -66,4 +73,6 @@ private:
     RowView m_view;
     mutable int m_currentRow = -2; // the model's row of the query's current row; -2: not known yet
     bool m_stepsQueued = false;
+    WaitCursor m_cursor;
+    std::optional<BusyCursor::Shown> m_busy; // while a sort runs
 };

@@ -3,7 +3,6 @@
 #include "boxes/ErrorBoxes.h"
 #include "controls/TDBGrid.h"
 #include "controls/TTabSheet.h"
-#include "controls/WaitCursor.h"
 #include "db/Fields.h"
 #include "db/TZQuery.h"
 #include "lists/FindBar.h"
@@ -263,8 +262,6 @@ void ListTools::exportCsv()
 
 void ListTools::sortBy(int column, Qt::SortOrder order)
 {
-    WaitCursor cursor;
-    const BusyCursor::Shown busy(&cursor);
     m_grid.tableModel().sortBy(column, order);
 }
 

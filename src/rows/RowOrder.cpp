@@ -6,41 +6,14 @@
 #include <QDate>
 #include <QList>
 #include <algorithm>
-#include <clocale>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <string>
 
 namespace {
 
-// Each row's key is read once into a short-lived array beside its row number, so that the
-// comparisons touch only the keys, as a sort of plain values would. NULLs go last in
-// either direction, in the order they came.
-template <class Key, class IsNull, class KeyOf, class Less>
-void sortByKey(std::vector<int>& rows, IsNull isNull, KeyOf keyOf, Less less, Qt::SortOrder order)
-{
-    struct Keyed {
-        Key key;
-        int row;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(rows.size());
-    std::vector<int> nulls;
-    for (const int row : rows) {
-        if (isNull(row))
-            nulls.push_back(row);
-        else
-            keyed.push_back({keyOf(row), row});
-    }
-    if (order == Qt::AscendingOrder)
-        std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) { return less(a.key, b.key); });
-    else
-        std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) { return less(b.key, a.key); });
-    for (size_t i = 0; i < keyed.size(); ++i)
-        rows[i] = keyed[i].row;
-    std::copy(nulls.begin(), nulls.end(), rows.begin() + std::ptrdiff_t(keyed.size()));
-}
+// Runs this long are sorted at once before the merge passes.
+const size_t blockSize = 512;
 
 // Milliseconds from day zero, of the date and time the list shows; infinity and years
 // above 9999 in their places before and after all others.
@@ -60,51 +33,170 @@ qint64 timeKey(const TField& field, int row)
     return day.isValid() ? day.toJulianDay() * 86400000 : std::numeric_limits<qint64>::max() - 1;
 }
 
-bool collatesBefore(const char* a, const char* b)
-{
-    return std::strcoll(a, b) < 0;
-}
-
 } // namespace
 
-void sortRows(std::vector<int>& rows, const TField& field, Qt::SortOrder order)
+RowSorter::RowSorter(int rows, const TField& field, Qt::SortOrder order)
+    : m_rows(std::max(rows, 0)), m_text(field.kind() == FieldKind::String || field.kind() == FieldKind::Blob),
+      m_descending(order == Qt::DescendingOrder)
 {
-    const auto isNull = [&](int row) { return field.isNullAt(row); };
+    m_keyed.reserve(size_t(m_rows));
+    const TField* f = &field;
     switch (field.kind()) {
     case FieldKind::Integer:
-        sortByKey<int>(rows, isNull, [&](int row) { return field.integerAt(row); }, std::less<int>(), order);
+        m_addKey = [this, f](int row) { m_keyed.push_back({f->integerAt(row), row}); };
         break;
     case FieldKind::Date:
     case FieldKind::Time:
     case FieldKind::DateTime:
-        sortByKey<qint64>(rows, isNull, [&](int row) { return timeKey(field, row); }, std::less<qint64>(), order);
+        m_addKey = [this, f](int row) { m_keyed.push_back({timeKey(*f, row), row}); };
         break;
     case FieldKind::String:
-    case FieldKind::Blob: {
-        // The C library's collation wants terminated strings: a cell cut to its size or a
-        // padded character(n) value is copied first.
-        std::deque<std::string> copies;
-        sortByKey<const char*>(
-            rows, isNull,
-            [&](int row) {
-                const std::string_view text = field.textAt(row);
-                if (text.data()[text.size()] == '\0')
-                    return text.data();
-                return copies.emplace_back(text).c_str();
-            },
-            collatesBefore, order);
+    case FieldKind::Blob:
+        m_addKey = [this, f, copy = std::string()](int row) mutable {
+            const std::string_view text = f->textAt(row);
+            // The collation wants terminated strings: a cell cut to its size or a padded
+            // character(n) value is copied first.
+            const char* terminated = text.data();
+            if (text.data()[text.size()] != '\0') {
+                copy.assign(text);
+                terminated = copy.c_str();
+            }
+            m_keyed.push_back({textKey(terminated), row});
+        };
         break;
     }
+    auto addKey = std::move(m_addKey);
+    m_addKey = [this, f, addKey = std::move(addKey)](int row) {
+        if (f->isNullAt(row))
+            m_nulls.push_back(row);
+        else
+            addKey(row);
+    };
+}
+
+RowSorter::RowSorter(int rows, std::function<QString(int row)> textOf, Qt::SortOrder order)
+    : m_rows(std::max(rows, 0)), m_text(true), m_descending(order == Qt::DescendingOrder)
+{
+    m_keyed.reserve(size_t(m_rows));
+    m_addKey = [this, textOf = std::move(textOf)](int row) {
+        const QByteArray text = textOf(row).toUtf8();
+        if (text.isEmpty())
+            m_nulls.push_back(row);
+        else
+            m_keyed.push_back({textKey(text.constData()), row});
+    };
+}
+
+qint64 RowSorter::textKey(const char* text)
+{
+    const size_t at = m_keys.size();
+    size_t room = 4 * std::strlen(text) + 16;
+    m_keys.resize(at + room);
+    size_t length = std::strxfrm(&m_keys[at], text, room);
+    if (length >= room) {
+        room = length + 1;
+        m_keys.resize(at + room);
+        length = std::strxfrm(&m_keys[at], text, room);
+    }
+    m_keys.resize(at + length + 1); // with its terminator
+    return qint64(at);
+}
+
+bool RowSorter::before(const Keyed& a, const Keyed& b) const
+{
+    const Keyed& x = m_descending ? b : a;
+    const Keyed& y = m_descending ? a : b;
+    if (m_text)
+        return std::strcmp(m_keys.data() + x.key, m_keys.data() + y.key) < 0;
+    return x.key < y.key;
+}
+
+bool RowSorter::step(int work)
+{
+    size_t left = size_t(std::max(work, 0));
+    while (m_phase != Phase::Done && left > 0) {
+        switch (m_phase) {
+        case Phase::Keys: keyRows(left); break;
+        case Phase::Blocks: sortBlocks(left); break;
+        case Phase::Merge: merge(left); break;
+        case Phase::Done: break;
+        }
+    }
+    return m_phase == Phase::Done;
+}
+
+void RowSorter::keyRows(size_t& work)
+{
+    const size_t end = std::min(size_t(m_rows), m_next + work);
+    work -= end - m_next;
+    for (; m_next < end; ++m_next)
+        m_addKey(int(m_next));
+    if (m_next == size_t(m_rows)) {
+        m_addKey = nullptr;
+        m_next = 0;
+        m_phase = Phase::Blocks;
     }
 }
 
-void sortRowsByText(std::vector<int>& rows, const std::function<QString(int row)>& textOf, Qt::SortOrder order)
+void RowSorter::sortBlocks(size_t& work)
 {
-    // Each text is worked out once, as UTF-8 for the collation that text fields sort by.
-    std::vector<QByteArray> texts(rows.empty() ? 0 : size_t(*std::max_element(rows.begin(), rows.end())) + 1);
-    for (const int row : rows)
-        texts[size_t(row)] = textOf(row).toUtf8();
-    sortByKey<const char*>(
-        rows, [&](int row) { return texts[size_t(row)].isEmpty(); },
-        [&](int row) { return texts[size_t(row)].constData(); }, collatesBefore, order);
+    const auto less = [this](const Keyed& a, const Keyed& b) { return before(a, b); };
+    while (m_next < m_keyed.size() && work > 0) {
+        const size_t end = std::min(m_keyed.size(), m_next + blockSize);
+        std::stable_sort(m_keyed.begin() + std::ptrdiff_t(m_next), m_keyed.begin() + std::ptrdiff_t(end), less);
+        work -= std::min(work, end - m_next);
+        m_next = end;
+    }
+    if (m_next == m_keyed.size()) {
+        m_spare.resize(m_keyed.size());
+        m_width = blockSize;
+        m_hi = m_out = 0;
+        m_phase = Phase::Merge;
+    }
+}
+
+void RowSorter::merge(size_t& work)
+{
+    const size_t n = m_keyed.size();
+    while (work > 0) {
+        if (m_out == m_hi) { // the pair is merged: on to the next, or the next pass
+            if (m_hi == n && n > 0) {
+                std::swap(m_keyed, m_spare);
+                m_width *= 2;
+                m_hi = 0;
+            }
+            if (m_width >= n) {
+                m_spare = {};
+                m_phase = Phase::Done;
+                return;
+            }
+            const size_t lo = m_hi;
+            m_mid = std::min(lo + m_width, n);
+            m_hi = std::min(lo + 2 * m_width, n);
+            m_i = lo;
+            m_j = m_mid;
+            m_out = lo;
+        }
+        const size_t end = std::min(m_hi, m_out + work);
+        work -= end - m_out;
+        // Equal keys keep their order: the left run's go first.
+        for (; m_out < end; ++m_out)
+            m_spare[m_out] = m_j < m_hi && (m_i >= m_mid || before(m_keyed[m_j], m_keyed[m_i])) ? m_keyed[m_j++]
+                                                                                               : m_keyed[m_i++];
+    }
+}
+
+std::vector<int> RowSorter::takeRows()
+{
+    std::vector<int> rows;
+    if (m_phase != Phase::Done)
+        return rows;
+    rows.reserve(m_keyed.size() + m_nulls.size());
+    for (const Keyed& keyed : m_keyed)
+        rows.push_back(keyed.row);
+    rows.insert(rows.end(), m_nulls.begin(), m_nulls.end());
+    m_keyed = {};
+    m_keys = {};
+    m_nulls = {};
+    return rows;
 }

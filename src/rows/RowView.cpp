@@ -22,6 +22,16 @@ struct RowView::Run {
     StatusCounts counts;
 };
 
+// A sort under way, the rows keeping their order meanwhile.
+struct RowView::SortRun {
+    template <class... Args>
+    SortRun(std::pair<int, Qt::SortOrder> sort, Args&&... args) : sort(sort), sorter(std::forward<Args>(args)...)
+    {
+    }
+    std::pair<int, Qt::SortOrder> sort;
+    RowSorter sorter;
+};
+
 QString columnTitle(const TZQuery& query, const ComputedColumns& computed, int column)
 {
     const auto& fields = query.Fields();
@@ -64,36 +74,58 @@ void RowView::resort()
 {
     if (m_sort && m_query && m_sort->first >= int(m_query->Fields().size() + m_computed.size()))
         m_sort.reset();
+    const auto asked = sortAsked();
     buildOrder();
     applyFilter(m_criteria);
+    if (asked)
+        startSort(asked->first, asked->second);
 }
 
 
 void RowView::reload()
 {
     const FilterCriteria criteria = m_run ? m_run->criteria : m_criteria;
+    // A sort under way read the rows that are gone: it starts again on the new ones.
+    const auto asked = sortAsked();
     m_run.reset();
     m_filtered = false; // the rows it kept are gone
+    m_allCounts.reset();
     buildOrder();
     applyFilter(criteria);
+    if (asked)
+        startSort(asked->first, asked->second);
+}
+
+std::unique_ptr<RowView::SortRun> RowView::sorterFor(std::optional<std::pair<int, Qt::SortOrder>> sort) const
+{
+    if (!sort || !m_query || !m_query->Active())
+        return nullptr;
+    const auto& fields = m_query->Fields();
+    const int column = sort->first;
+    if (column < 0 || column >= int(fields.size() + m_computed.size()))
+        return nullptr;
+    const int rows = m_query->RecordCount();
+    if (column < int(fields.size()))
+        return std::make_unique<SortRun>(*sort, rows, *fields[size_t(column)], sort->second);
+    return std::make_unique<SortRun>(*sort, rows, m_computed[size_t(column) - fields.size()].text, sort->second);
+}
+
+std::optional<std::pair<int, Qt::SortOrder>> RowView::sortAsked() const
+{
+    return m_sortRun ? std::optional(m_sortRun->sort) : std::nullopt;
 }
 
 void RowView::buildOrder()
 {
+    m_sortRun.reset();
     m_order.clear();
     m_order.shrink_to_fit();
-    if (!m_sort || !m_query || !m_query->Active())
+    const std::unique_ptr<SortRun> run = sorterFor(m_sort);
+    if (!run)
         return;
-    const auto& fields = m_query->Fields();
-    const int column = m_sort->first;
-    if (column < 0 || column >= int(fields.size() + m_computed.size()))
-        return;
-    m_order.resize(size_t(m_query->RecordCount()));
-    std::iota(m_order.begin(), m_order.end(), 0);
-    if (column < int(fields.size()))
-        sortRows(m_order, *fields[size_t(column)], m_sort->second);
-    else
-        sortRowsByText(m_order, m_computed[size_t(column) - fields.size()].text, m_sort->second);
+    while (!run->sorter.step(1 << 20)) {
+    }
+    m_order = run->sorter.takeRows();
 }
 
 int RowView::totalRows() const { return m_query && m_query->Active() ? m_query->RecordCount() : 0; }
@@ -130,8 +162,10 @@ void RowView::mapShownRows()
 
 void RowView::sortBy(int fieldIndex, Qt::SortOrder order)
 {
-    m_sort = std::make_pair(fieldIndex, order);
-    reorder();
+    startSort(fieldIndex, order);
+    while (!sortStep(1 << 20)) {
+    }
+    finishSort();
 }
 
 void RowView::clearSort()
@@ -140,13 +174,36 @@ void RowView::clearSort()
     reorder();
 }
 
+void RowView::startSort(int fieldIndex, Qt::SortOrder order)
+{
+    m_sortRun = sorterFor(std::make_pair(fieldIndex, order));
+    if (!m_sortRun) // no rows to sort: finished at once, in the server's order
+        m_sortRun = std::make_unique<SortRun>(std::make_pair(fieldIndex, order), 0, std::function<QString(int)>(), order);
+}
+
+bool RowView::sortStep(int rows)
+{
+    return !m_sortRun || m_sortRun->sorter.step(rows);
+}
+
+void RowView::finishSort()
+{
+    if (!m_sortRun || !sortStep(0))
+        return;
+    m_sort = m_sortRun->sort;
+    m_order = m_sortRun->sorter.takeRows();
+    m_sortRun.reset();
+    showInOrder();
+}
+
 void RowView::reorder()
 {
     buildOrder();
-    if (m_run) { // its rows come in the old order
-        applyFilter(m_criteria);
-        return;
-    }
+    showInOrder();
+}
+
+void RowView::showInOrder()
+{
     if (m_filtered) {
         std::vector<int> shown;
         shown.reserve(m_visible.size());
@@ -158,6 +215,11 @@ void RowView::reorder()
         m_visible = std::move(shown);
     }
     mapShownRows();
+    if (m_run) { // its rows came in the old order
+        const FilterCriteria criteria = m_run->criteria;
+        m_run.reset();
+        startFilter(criteria);
+    }
 }
 
 void RowView::startFilter(const FilterCriteria& criteria)
@@ -168,19 +230,9 @@ void RowView::startFilter(const FilterCriteria& criteria)
         m_filtered = false;
         m_visible.clear();
         m_visible.shrink_to_fit();
-        m_counts = {};
-        if (m_query && m_query->Active() && m_fields.status) {
-            RowFilter filter(*m_query, m_fields, criteria, m_formats, m_fold);
-            for (int row = 0, n = totalRows(); row < n; ++row) {
-                switch (filter.statusOf(row)) {
-                case StatusGroup::Done: ++m_counts.done; break;
-                case StatusGroup::Aborted: ++m_counts.aborted; break;
-                case StatusGroup::Pending: ++m_counts.pending; break;
-                case StatusGroup::All: break;
-                }
-            }
-        }
-        m_counts.all = totalRows();
+        if (!m_allCounts)
+            countAllRows();
+        m_counts = *m_allCounts;
         mapShownRows();
         return;
     }
@@ -236,6 +288,24 @@ void RowView::finishFilter()
     m_filtered = true;
     m_run.reset();
     mapShownRows();
+}
+
+void RowView::countAllRows()
+{
+    StatusCounts counts;
+    if (m_query && m_query->Active() && m_fields.status) {
+        RowFilter filter(*m_query, m_fields, {}, m_formats, m_fold);
+        for (int row = 0, n = totalRows(); row < n; ++row) {
+            switch (filter.statusOf(row)) {
+            case StatusGroup::Done: ++counts.done; break;
+            case StatusGroup::Aborted: ++counts.aborted; break;
+            case StatusGroup::Pending: ++counts.pending; break;
+            case StatusGroup::All: break;
+            }
+        }
+    }
+    counts.all = totalRows();
+    m_allCounts = counts;
 }
 
 void RowView::applyFilter(const FilterCriteria& criteria)

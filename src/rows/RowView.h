@@ -63,6 +63,12 @@ public:
     void sortBy(int fieldIndex, Qt::SortOrder order);
     void clearSort();
     std::optional<std::pair<int, Qt::SortOrder>> sorting() const { return m_sort; }
+    // Sorting in steps, as filtering: the rows keep their order until finishSort(). A new
+    // sort, a cleared one or a reload ends a run that has not finished.
+    void startSort(int fieldIndex, Qt::SortOrder order);
+    bool sortStep(int rows);
+    void finishSort();
+    bool sortPending() const { return m_sortRun != nullptr; }
 
     // Filtering runs in steps, so that a million rows never hold the window: start it,
     // call filterStep until it returns true, then finishFilter, which changes the shown
@@ -80,9 +86,17 @@ public:
 
 private:
     struct Run;
+    struct SortRun;
+    // A sorter of the rows by the sort asked for; none for the server's order.
+    std::unique_ptr<SortRun> sorterFor(std::optional<std::pair<int, Qt::SortOrder>> sort) const;
+    // The sort of a run under way, which a reload starts again.
+    std::optional<std::pair<int, Qt::SortOrder>> sortAsked() const;
     void buildOrder();
     // A new order shows the same rows with the same counts: only their places change.
     void reorder();
+    // Shows the rows that the filter keeps in the order now set.
+    void showInOrder();
+    void countAllRows();
     void mapShownRows();
 
     const TZQuery* m_query = nullptr;
@@ -93,6 +107,8 @@ private:
     std::optional<std::pair<int, Qt::SortOrder>> m_sort;
     FilterCriteria m_criteria;
     StatusCounts m_counts;
+    // The counts without a filter, made once per reload.
+    std::optional<StatusCounts> m_allCounts;
     // The two index arrays: the sorted order of all rows (empty: the server's), and the
     // rows that pass the filter in that order (unused while nothing is filtered).
     std::vector<int> m_order;
@@ -102,4 +118,5 @@ private:
     std::vector<int> m_shownAt;
     bool m_filtered = false;
     std::unique_ptr<Run> m_run;
+    std::unique_ptr<SortRun> m_sortRun;
 };
