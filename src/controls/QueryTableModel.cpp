@@ -138,7 +138,7 @@ void QueryTableModel::computedColumnsChanged()
     if (!isOpen())
         return;
     const int first = int(m_query->Fields().size());
-    if (m_view.sorting() && m_view.sorting()->first >= first)
+    if (const auto sort = m_view.sortWanted(); sort && sort->first >= first)
         arrange([this] { m_view.resort(); });
     if (!m_view.computedColumns().empty() && dataRows() > 0)
         emit dataChanged(index(0, first), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});

@@ -115,6 +115,11 @@ std::optional<std::pair<int, Qt::SortOrder>> RowView::sortAsked() const
     return m_sortRun ? std::optional(m_sortRun->sort) : std::nullopt;
 }
 
+std::optional<std::pair<int, Qt::SortOrder>> RowView::sortWanted() const
+{
+    return m_sortRun ? sortAsked() : m_sort;
+}
+
 void RowView::buildOrder()
 {
     m_sortRun.reset();

@@ -69,6 +69,8 @@ public:
     bool sortStep(int rows);
     void finishSort();
     bool sortPending() const { return m_sortRun != nullptr; }
+    // The sort under way, else the one shown: what the user asked for last.
+    std::optional<std::pair<int, Qt::SortOrder>> sortWanted() const;
 
     // Filtering runs in steps, so that a million rows never hold the window: start it,
     // call filterStep until it returns true, then finishFilter, which changes the shown

@@ -41,7 +41,7 @@ ListLayout layoutOf(const TDBGrid& list)
         layout.order << name;
         layout.widths.insert(name, titles.sectionSize(column));
     }
-    if (const auto sorting = list.tableModel().rowView().sorting()) {
+    if (const auto sorting = list.tableModel().rowView().sortWanted()) {
         layout.sortColumn = nameOf(list, sorting->first);
         layout.descending = sorting->second == Qt::DescendingOrder;
     }

@@ -347,6 +347,7 @@ TEST_F(AnswerOutcomesTest, AnswerColumnsAreShownCopiedExportedAndSorted)
 
     // Sorted by the outcome's words.
     form->listTools1->sortBy(first, Qt::DescendingOrder);
+    waitForArranged(form->DBGrid1);
     EXPECT_EQ(column(0), (QStringList{"2", "3", "1"}));
 
     // Copied and exported with the rest, in the order shown.

@@ -42,12 +42,6 @@ std::vector<int> shownKods(TDBGrid& grid)
     return kods;
 }
 
-// Waits until a filter typed or clicked has been applied to the list.
-void waitForFilter(TDBGrid& grid)
-{
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !grid.tableModel().rowView().filterPending(); }));
-}
-
 QMenu* openMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
 
 QAction* menuEntry(QMenu* menu, const QString& objectName)
@@ -128,7 +122,7 @@ TEST_F(ListToolsTest, FindBarFiltersAsTypedAndMovesTheQueryAsAMoveDoes)
     // Typing hides the current row: the first row shown becomes current, as a move.
     auto m = mark();
     QTest::keyClicks(&bar.textBox(), "BOROS");
-    waitForFilter(form->DBGrid1);
+    waitForArranged(form->DBGrid1);
     EXPECT_EQ(shownKods(form->DBGrid1), (std::vector<int>{3, 8}));
     EXPECT_EQ(steps(sentSince(m)), (Steps{"response 3"}));
     EXPECT_EQ(form->DBMemo1.toPlainText(), QString::fromUtf8("három"));
@@ -149,7 +143,7 @@ TEST_F(ListToolsTest, FindBarFiltersAsTypedAndMovesTheQueryAsAMoveDoes)
     // No row matches: the list is empty, the current row and the pane stay.
     m = mark();
     QTest::keyClicks(&bar.textBox(), "zzz");
-    waitForFilter(form->DBGrid1);
+    waitForArranged(form->DBGrid1);
     EXPECT_EQ(form->DBGrid1.model()->rowCount(), 0);
     EXPECT_EQ(form->submissions.ZQuery1kod.AsInteger(), 8);
     EXPECT_EQ(form->DBMemo1.toPlainText(), QString::fromUtf8("nyolc"));
@@ -204,7 +198,7 @@ TEST_F(ListToolsTest, StatusButtonsWithCountsDateRangeAndTextTogether)
         button(c.status)->click();
         dates[0]->setDate(c.from.isValid() ? c.from : dates[0]->minimumDate());
         dates[1]->setDate(c.to.isValid() ? c.to : dates[1]->minimumDate());
-        waitForFilter(form->DBGrid1);
+        waitForArranged(form->DBGrid1);
         EXPECT_EQ(shownKods(form->DBGrid1), c.kods);
         QStringList texts;
         for (const char* b : {"Kész", "Elutasítva", "Feldolgozás", "Mind"})
@@ -225,7 +219,7 @@ TEST_F(ListToolsTest, ErrorLogFiltersByItsTimestampsDays)
     for (const QToolButton* button : bar.findChildren<QToolButton*>())
         EXPECT_FALSE(button->text().startsWith("Mind")) << "no status buttons";
     bar.findChildren<QDateEdit*>()[0]->setDate(QDate(2024, 3, 7));
-    waitForFilter(form->DBGrid2);
+    waitForArranged(form->DBGrid2);
     EXPECT_EQ(shownKods(form->DBGrid2), (std::vector<int>{9}));
     EXPECT_EQ(form->DBMemo2.toPlainText(), QString::fromUtf8("kilenc"));
 }
@@ -259,6 +253,7 @@ TEST_F(ListToolsTest, SortFromTheContextMenuKeepsTheCurrentRowAndGoesBack)
         ASSERT_TRUE(menu);
         menuEntry(menu, c.entry)->trigger();
         menu->close();
+        waitForArranged(grid);
         EXPECT_EQ(shownKods(grid), c.kods);
         EXPECT_EQ(grid.model()->index(grid.currentIndex().row(), 0).data().toInt(), 5) << "kod 5 stays current";
         EXPECT_EQ(grid.horizontalHeader()->isSortIndicatorShown(), std::string(c.entry) != "sortOriginal");
@@ -305,10 +300,14 @@ TEST_F(ListToolsTest, CopyTheCurrentRowTheVisibleRowsOrACell)
 
     form->listTools1->openFindBar();
     QTest::keyClicks(&form->listTools1->findBar()->textBox(), "sz-2024/00012");
-    waitForFilter(grid);
+    waitForArranged(grid);
     rightClick(grid.viewport(), QPoint(grid.columnViewportPosition(0) + 3, 3));
     menuEntry(openMenu(), "sortDescending")->trigger();
     openMenu()->close();
+    waitForArranged(grid);
+    // The closed menu's events, handled while waiting, left no window active.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     grid.setFocus();
     QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     const QStringList lines = QApplication::clipboard()->text().split('\n');
@@ -334,7 +333,7 @@ TEST_F(ListToolsTest, ExportWritesTheShownRowsAndAFailedWriteKeepsTheEarlierFile
     auto form = loadedForm();
     form->listTools1->openFindBar();
     form->listTools1->findBar()->textBox().insert(QString::fromUtf8("borostyán"));
-    waitForFilter(form->DBGrid1);
+    waitForArranged(form->DBGrid1);
     form->listTools1->action("exportCsv")->trigger();
     EXPECT_EQ(asked, "kuldemenyek.csv");
     QFile file(path);

@@ -37,6 +37,12 @@ struct TestSeams {
     AppSeams seams{boxes, check, defaultMemoCapacity, &clock};
 };
 
+// Waits until a filter or a sort asked for has been applied to the list.
+inline void waitForArranged(TDBGrid& grid)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !grid.tableModel().arranging(); }));
+}
+
 class UiTest : public ClusterTest {
 protected:
     std::unique_ptr<TForm1> makeForm() { return makeForm(clusterSettings()); }

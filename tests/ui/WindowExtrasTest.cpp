@@ -106,6 +106,7 @@ TEST_F(WindowExtrasTest, WhatTheUserSetComesBackInTheNextRun)
     const QHeaderView& titles = *form->DBGrid1.horizontalHeader();
     EXPECT_EQ(titles.logicalIndex(0), 2);
     EXPECT_EQ(titles.sectionSize(2), 180);
+    waitForArranged(form->DBGrid1);
     ASSERT_TRUE(form->DBGrid1.tableModel().rowView().sorting().has_value());
     EXPECT_EQ(*form->DBGrid1.tableModel().rowView().sorting(), std::make_pair(2, Qt::DescendingOrder));
     EXPECT_EQ(form->DBGrid1.model()->index(0, 2).data().toString(), "C");
