@@ -1,7 +1,11 @@
 #include "ListsFixture.h"
 
+#include "controls/QueryTableModel.h"
 #include "db/Fields.h"
 
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
 #include <functional>
 
 namespace {
@@ -255,4 +259,75 @@ TEST_F(RowViewTest, ErrorLogFiltersByTheDayOfItsTimestamps)
     view.applyFilter(criteria("2024.03.07.", StatusGroup::All, QDate(2024, 3, 6)));
     EXPECT_EQ(shownKods(q.ZQuery3), (std::vector<int>{2}));
     EXPECT_EQ(view.counts().all, 1);
+}
+
+TEST_F(RowViewTest, SortInStepsShowsTheOldOrderUntilDoneAndAReloadStartsItAgain)
+{
+    view.applyFilter(criteria("sz-2024"));
+    const std::vector<int> before = shownKods(q.ZQuery1);
+    view.startSort(0, Qt::AscendingOrder);
+    view.sortStep(1);
+    view.startSort(0, Qt::DescendingOrder); // replaces the run
+    view.sortStep(1);
+    EXPECT_EQ(shownKods(q.ZQuery1), before) << "the rows keep their order while the sort runs";
+    EXPECT_FALSE(view.sorting().has_value());
+    EXPECT_EQ(view.sortWanted(), std::make_pair(0, Qt::DescendingOrder));
+
+    // The rows the run read are freed: it starts again on the new ones.
+    q.ZQuery1.Close();
+    view.reload();
+    sql("INSERT INTO tovra_2007_nav_szamla_kuldes (kod, bizonylatszam, invoice_status) VALUES"
+        " (7, 'SZ-2024/000131', 'DONE'), (8, 'SZ-2024/000132', NULL)");
+    q.ZQuery1.Open();
+    view.reload();
+    ASSERT_TRUE(view.sortPending());
+    int steps = 0;
+    while (!view.sortStep(1))
+        ++steps;
+    EXPECT_GT(steps, 8) << "one row's work a step";
+    view.finishSort();
+    EXPECT_EQ(shownKods(q.ZQuery1), (std::vector<int>{8, 7, 6, 3, 2, 1}));
+    EXPECT_EQ(view.sorting(), std::make_pair(0, Qt::DescendingOrder));
+    EXPECT_EQ(view.counts().all, 6);
+    EXPECT_EQ(view.counts().done, 2);
+    EXPECT_EQ(view.counts().pending, 2);
+    for (int row = 0; row < view.rowCount(); ++row)
+        EXPECT_EQ(view.viewRow(view.queryRow(row)), row);
+}
+
+// The list's own model: the sort runs from the event loop under the busy cursor, and a
+// close or a new open before its first step leaves it nothing freed to read.
+TEST_F(RowViewTest, ModelSortsFromTheEventLoopThroughACloseAndANewOpen)
+{
+    QueryTableModel model;
+    model.setFormats(formats);
+    model.setQuery(&q.ZQuery1);
+    const auto shown = [&] {
+        std::vector<int> kods;
+        for (int row = 0; row < model.rowCount(); ++row)
+            kods.push_back(q.ZQuery1kod.integerAt(model.queryRow(row)));
+        return kods;
+    };
+    const std::vector<int> serverOrder = shown();
+    QSignalSpy arranged(&model, &QueryTableModel::rowsArranged);
+    model.sortBy(0, Qt::DescendingOrder);
+    EXPECT_TRUE(model.arranging());
+    EXPECT_EQ(shown(), serverOrder);
+    ASSERT_TRUE(QApplication::overrideCursor());
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+
+    q.ZQuery1.Close();
+    sql("INSERT INTO tovra_2007_nav_szamla_kuldes (kod) VALUES (7)");
+    q.ZQuery1.Open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.arranging(); }));
+    EXPECT_EQ(shown(), (std::vector<int>{7, 6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(arranged.count(), 1);
+    EXPECT_FALSE(QApplication::overrideCursor());
+
+    model.sortBy(0, Qt::AscendingOrder);
+    q.ZQuery1.Close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.arranging(); }));
+    EXPECT_EQ(model.rowView().rowCount(), 0);
+    EXPECT_EQ(model.rowView().sorting(), std::make_pair(0, Qt::AscendingOrder));
+    EXPECT_FALSE(QApplication::overrideCursor());
 }
