@@ -6,6 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +28,51 @@ FilterCriteria textFilter(const char* text)
     FilterCriteria criteria;
     criteria.text = QString::fromUtf8(text);
     return criteria;
+}
+
+// The longest the window may stay unanswering at a time: the baseline of the blocks' figures.
+const double blockLimitMs = 50;
+
+// What the user waits for after `start`, run from the event loop: the time until `done`
+// holds and the events left are handled (the list's paint too), and the longest the loop
+// went without a turn meanwhile, as a timer firing at every turn sees it.
+struct Blocked {
+    Cost cost;
+    double longestMs = 0;
+};
+
+Blocked blockedWhile(const std::function<void()>& start, const std::function<bool()>& done)
+{
+    QEventLoop loop;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QElapsedTimer clock;
+    qint64 last = 0;
+    Blocked blocked;
+    const auto tick = [&] {
+        const qint64 now = clock.nsecsElapsed();
+        blocked.longestMs = std::max(blocked.longestMs, double(now - last) / 1e6);
+        last = now;
+    };
+    bool started = false;
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+        tick();
+        if (started && done())
+            loop.quit();
+    });
+    blocked.cost = costOf([&] {
+        clock.start();
+        ticker.start();
+        QTimer::singleShot(0, &loop, [&] {
+            start();
+            started = true;
+        });
+        loop.exec();
+        ticker.stop();
+        QCoreApplication::processEvents();
+        tick();
+    });
+    return blocked;
 }
 
 } // namespace
@@ -43,6 +93,12 @@ ListBenchmarks::ListBenchmarks(const TestCluster& cluster)
         m_columns.push_back(int(m_columns.size()));
     }
     m_view.setQuery(&m_queries.ZQuery1, {&m_queries.ZQuery1invoice_status, &m_queries.ZQuery1letrejott_datum});
+    m_model.setQuery(&m_queries.ZQuery1);
+    m_model.setFilterFields({&m_queries.ZQuery1invoice_status, &m_queries.ZQuery1letrejott_datum});
+    m_table.setModel(&m_model);
+    m_table.resize(1000, 700);
+    m_table.show();
+    QCoreApplication::processEvents();
 }
 
 void ListBenchmarks::registerAll()
@@ -69,16 +125,34 @@ void ListBenchmarks::registerAll()
         m_view.applyFilter({});
     };
 
+    // A bare first sort: each value's collation key made once, the keys sorted.
     const int bizonylatszam = PQfnumber(result, "bizonylatszam");
     auto rawSort = [=](bool ascending) {
         return [=] {
-            std::vector<const char*> values(static_cast<size_t>(rows));
-            for (int row = 0; row < rows; ++row)
-                values[size_t(row)] = PQgetvalue(result, row, bizonylatszam);
-            std::stable_sort(values.begin(), values.end(), [&](const char* a, const char* b) {
-                return (ascending ? std::strcoll(a, b) : std::strcoll(b, a)) < 0;
+            struct Keyed {
+                size_t key;
+                int row;
+            };
+            std::string keys;
+            std::vector<Keyed> keyed(static_cast<size_t>(rows));
+            for (int row = 0; row < rows; ++row) {
+                const char* value = PQgetvalue(result, row, bizonylatszam);
+                const size_t at = keys.size();
+                size_t room = 4 * size_t(PQgetlength(result, row, bizonylatszam)) + 16;
+                keys.resize(at + room);
+                size_t length = std::strxfrm(&keys[at], value, room);
+                if (length >= room) {
+                    keys.resize(at + length + 1);
+                    std::strxfrm(&keys[at], value, length + 1);
+                }
+                keys.resize(at + length + 1);
+                keyed[size_t(row)] = {at, row};
+            }
+            std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+                const int c = std::strcmp(keys.data() + a.key, keys.data() + b.key);
+                return ascending ? c < 0 : c > 0;
             });
-            benchmark::DoNotOptimize(values.data());
+            benchmark::DoNotOptimize(keyed.data());
         };
     };
     auto sort = [this](Qt::SortOrder order) {
@@ -124,6 +198,50 @@ void ListBenchmarks::registerAll()
     add("list/sort_bizonylatszam", rawSort(true), sort(Qt::AscendingOrder));
     add("list/sort_bizonylatszam_desc", rawSort(false), sort(Qt::DescendingOrder));
     add("list/export_csv", rawWrite, exportAll);
+
+    // In the window: the list's model under a view, the work done from the event loop.
+    auto addBlocked = [this](const char* name, std::function<void()> raw, std::function<Blocked()> measured) {
+        benchmark::RegisterBenchmark(name, [=](benchmark::State& state) {
+            double longest = 0;
+            const auto run = [&] {
+                const Blocked blocked = measured();
+                longest = std::max(longest, blocked.longestMs);
+                return blocked.cost;
+            };
+            try {
+                if (raw) {
+                    m_turns.run(state, run, raw);
+                } else {
+                    for (auto _ : state)
+                        state.SetIterationTime(run().wallMs / 1e3);
+                }
+            } catch (const std::exception& e) {
+                state.SkipWithError(e.what());
+            }
+            state.counters["longest_block_ms"] = longest;
+            state.counters["raw_longest_block_ms"] = blockLimitMs;
+        })->Unit(benchmark::kMillisecond)->UseManualTime();
+    };
+    const auto arranged = [this] { return !m_model.arranging(); };
+    // A first sort by a text column, the list's order and current row kept until it is done.
+    addBlocked("list/sort_in_window", rawSort(true), [this, arranged] {
+        const Blocked blocked = blockedWhile([this] { m_model.sortBy(2, Qt::AscendingOrder); }, arranged);
+        m_model.clearSort();
+        return blocked;
+    });
+    // Find-bar edits: a letter typed on (narrowing), taken back (widening), the text cleared.
+    addBlocked("list/find_edits_in_window", nullptr, [this, arranged] {
+        m_model.startFilter(textFilter("kis"));
+        blockedWhile([] {}, arranged);
+        Blocked all;
+        for (const char* text : {"kiss", "kis", ""}) {
+            const Blocked edit = blockedWhile([this, text] { m_model.startFilter(textFilter(text)); }, arranged);
+            all.cost.wallMs += edit.cost.wallMs;
+            all.cost.cpuMs += edit.cost.cpuMs;
+            all.longestMs = std::max(all.longestMs, edit.longestMs);
+        }
+        return all;
+    });
 
     // What a filter that keeps every row and a sort add to the list, against the row numbers
     // they need: the sorted order, the rows shown and where each row is shown.

@@ -5,9 +5,11 @@
 #include "db/PgHandles.h"
 #include "db/Queries.h"
 #include "db/TZConnection.h"
+#include "controls/QueryTableModel.h"
 #include "InTurns.h"
 #include "rows/RowView.h"
 
+#include <QTableView>
 #include <QTemporaryDir>
 #include <string>
 #include <vector>
@@ -30,6 +32,9 @@ private:
     std::vector<int> m_rawColumns; // the fields' columns in the raw result, in field order
     std::vector<int> m_columns;    // field numbers, as the list shows them
     RowView m_view;
+    // The list as the window shows it, for what the user waits for: its model and a view.
+    QueryTableModel m_model;
+    QTableView m_table;
     QTemporaryDir m_folder;
     InTurns m_turns;
 };
