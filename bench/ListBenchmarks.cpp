@@ -224,7 +224,12 @@ void ListBenchmarks::registerAll()
     };
     const auto arranged = [this] { return !m_model.arranging(); };
     // A first sort by a text column, the list's order and current row kept until it is done.
-    addBlocked("list/sort_in_window", rawSort(true), [this, arranged] {
+    // The bare sort's list painted once, as the window's is after its sort.
+    const std::function<void()> rawSortPainted = [this, sortKeys = rawSort(true)] {
+        sortKeys();
+        m_table.viewport()->repaint();
+    };
+    addBlocked("list/sort_in_window", rawSortPainted, [this, arranged] {
         const Blocked blocked = blockedWhile([this] { m_model.sortBy(2, Qt::AscendingOrder); }, arranged);
         m_model.clearSort();
         return blocked;

@@ -102,13 +102,18 @@ qint64 RowSorter::textKey(const char* text)
     return qint64(at);
 }
 
-bool RowSorter::before(const Keyed& a, const Keyed& b) const
+template <class Visit>
+void RowSorter::withLess(Visit visit) const
 {
-    const Keyed& x = m_descending ? b : a;
-    const Keyed& y = m_descending ? a : b;
-    if (m_text)
-        return std::strcmp(m_keys.data() + x.key, m_keys.data() + y.key) < 0;
-    return x.key < y.key;
+    const char* keys = m_keys.data();
+    if (m_text && m_descending)
+        visit([keys](const Keyed& a, const Keyed& b) { return std::strcmp(keys + b.key, keys + a.key) < 0; });
+    else if (m_text)
+        visit([keys](const Keyed& a, const Keyed& b) { return std::strcmp(keys + a.key, keys + b.key) < 0; });
+    else if (m_descending)
+        visit([](const Keyed& a, const Keyed& b) { return b.key < a.key; });
+    else
+        visit([](const Keyed& a, const Keyed& b) { return a.key < b.key; });
 }
 
 bool RowSorter::step(int work)
@@ -140,13 +145,14 @@ void RowSorter::keyRows(size_t& work)
 
 void RowSorter::sortBlocks(size_t& work)
 {
-    const auto less = [this](const Keyed& a, const Keyed& b) { return before(a, b); };
-    while (m_next < m_keyed.size() && work > 0) {
-        const size_t end = std::min(m_keyed.size(), m_next + blockSize);
-        std::stable_sort(m_keyed.begin() + std::ptrdiff_t(m_next), m_keyed.begin() + std::ptrdiff_t(end), less);
-        work -= std::min(work, end - m_next);
-        m_next = end;
-    }
+    withLess([&](auto less) {
+        while (m_next < m_keyed.size() && work > 0) {
+            const size_t end = std::min(m_keyed.size(), m_next + blockSize);
+            std::stable_sort(m_keyed.begin() + std::ptrdiff_t(m_next), m_keyed.begin() + std::ptrdiff_t(end), less);
+            work -= std::min(work, end - m_next);
+            m_next = end;
+        }
+    });
     if (m_next == m_keyed.size()) {
         m_spare.resize(m_keyed.size());
         m_width = blockSize;
@@ -180,9 +186,11 @@ void RowSorter::merge(size_t& work)
         const size_t end = std::min(m_hi, m_out + work);
         work -= end - m_out;
         // Equal keys keep their order: the left run's go first.
-        for (; m_out < end; ++m_out)
-            m_spare[m_out] = m_j < m_hi && (m_i >= m_mid || before(m_keyed[m_j], m_keyed[m_i])) ? m_keyed[m_j++]
-                                                                                               : m_keyed[m_i++];
+        withLess([&](auto less) {
+            for (; m_out < end; ++m_out)
+                m_spare[m_out] = m_j < m_hi && (m_i >= m_mid || less(m_keyed[m_j], m_keyed[m_i])) ? m_keyed[m_j++]
+                                                                                                  : m_keyed[m_i++];
+        });
     }
 }
 

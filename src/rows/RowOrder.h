@@ -35,7 +35,10 @@ private:
     };
     enum class Phase { Keys, Blocks, Merge, Done };
 
-    bool before(const Keyed& a, const Keyed& b) const;
+    // Calls `visit` with the order's comparison of two keys, chosen once for a whole run of
+    // comparisons.
+    template <class Visit>
+    void withLess(Visit visit) const;
     qint64 textKey(const char* text);
     void keyRows(size_t& work);
     void sortBlocks(size_t& work);
