@@ -36,6 +36,8 @@ public:
     // rowsArranged() tells when the rows changed. A new filter or sort, or a reload, ends the
     // one under way.
     void startFilter(const FilterCriteria& criteria);
+    // The rows' status groups changed; a filter started next counts them anew.
+    void groupsChanged() { m_view.groupsChanged(); }
     void sortBy(int column, Qt::SortOrder order);
     void clearSort();
     // Whether a filter or a sort is under way.

@@ -173,6 +173,7 @@ void ResponseAdditions::answersRead()
         model.setFilterFields(fields);
     } else if (fields.status) {
         // The filter and its counts again, as a keystroke runs them; the rows keep their order.
+        model.groupsChanged();
         if (auto* bar = m_tab.page.findChild<FindBar*>())
             model.startFilter(bar->criteria());
     }

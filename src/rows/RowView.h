@@ -85,6 +85,9 @@ public:
     const FilterCriteria& criteria() const { return m_criteria; }
     // Per status button: the rows that pass the text and the dates.
     const StatusCounts& counts() const { return m_counts; }
+    // The rows' status groups changed (FilterFields::groupOf answers anew): the counts
+    // without a filter are made again when next asked for.
+    void groupsChanged() { m_allCounts.reset(); }
 
 private:
     struct Run;
