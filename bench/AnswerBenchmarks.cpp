@@ -32,14 +32,6 @@ pg::Result rawExec(PGconn* conn, const std::string& sql)
     return result;
 }
 
-double quantile(std::vector<double> values, double q)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(q * double(values.size())))];
-}
-
 } // namespace
 
 AnswerBenchmarks::AnswerBenchmarks(const TestCluster& cluster) : m_cluster(cluster)

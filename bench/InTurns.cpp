@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <string>
 
-namespace {
-
 double quantile(std::vector<double> values, double q)
 {
     if (values.empty())
@@ -12,8 +10,6 @@ double quantile(std::vector<double> values, double q)
     std::sort(values.begin(), values.end());
     return values[std::min(values.size() - 1, size_t(q * double(values.size())))];
 }
-
-} // namespace
 
 void Tally::add(const PairedCost& cost)
 {

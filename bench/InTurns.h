@@ -16,6 +16,9 @@ struct Cost {
     double cpuMs = 0;
 };
 
+// The value below which the share `q` of the values lies (0: none, 1: the largest).
+double quantile(std::vector<double> values, double q);
+
 // The cost of running `work` once.
 template <class Work>
 Cost costOf(Work&& work)

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -163,6 +164,31 @@ QByteArray withPasswordLine(const QByteArray& pgpass, const ConnectionEntry& ent
     return out.join('\n') + '\n';
 }
 
+namespace {
+
+// Replaces the file with `edit` of its bytes (none yet: of nothing). `name` begins an error.
+bool rewrite(const QString& path, const QString& name, const std::function<QByteArray(const QByteArray&)>& edit,
+             QString& error)
+{
+    QByteArray bytes;
+    QFile existing(path);
+    if (existing.exists()) {
+        if (!existing.open(QIODevice::ReadOnly)) {
+            error = QStringLiteral("%1 (%2) nem olvasható").arg(name, QDir::toNativeSeparators(path));
+            return false;
+        }
+        bytes = existing.readAll();
+    }
+    QString why;
+    if (!platform::writePrivate(path, edit(bytes), why)) {
+        error = QStringLiteral("%1 (%2) nem írható: %3").arg(name, QDir::toNativeSeparators(path), why);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool saveConnection(const QString& settingsPath, const ConnectionEntry& entry, QString& error)
 {
     const QString folder = QFileInfo(settingsPath).absolutePath();
@@ -171,36 +197,13 @@ bool saveConnection(const QString& settingsPath, const ConnectionEntry& entry, Q
         error = QStringLiteral("A mappa nem hozható létre: %1").arg(QDir::toNativeSeparators(folder));
         return false;
     }
-    QByteArray ini;
-    QFile existing(settingsPath);
-    if (existing.exists()) {
-        if (!existing.open(QIODevice::ReadOnly)) {
-            error = QStringLiteral("A beállítófájl (%1) nem olvasható").arg(QDir::toNativeSeparators(settingsPath));
-            return false;
-        }
-        ini = existing.readAll();
-    }
-    QString why;
-    if (!platform::writePrivate(settingsPath, withConnectionKeys(ini, entry), why)) {
-        error = QStringLiteral("A beállítófájl (%1) nem írható: %2").arg(QDir::toNativeSeparators(settingsPath), why);
+    if (!rewrite(settingsPath, QStringLiteral(u"A beállítófájl"),
+                 [&](const QByteArray& ini) { return withConnectionKeys(ini, entry); }, error))
         return false;
-    }
     if (entry.password.isEmpty())
         return true;
     const QString pgpass = passwordFilePath();
-    QByteArray passwords;
-    QFile file(pgpass);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) {
-            error = QStringLiteral("A jelszófájl (%1) nem olvasható").arg(QDir::toNativeSeparators(pgpass));
-            return false;
-        }
-        passwords = file.readAll();
-    }
     QDir().mkpath(QFileInfo(pgpass).absolutePath());
-    if (!platform::writePrivate(pgpass, withPasswordLine(passwords, entry), why)) {
-        error = QStringLiteral("A jelszófájl (%1) nem írható: %2").arg(QDir::toNativeSeparators(pgpass), why);
-        return false;
-    }
-    return true;
+    return rewrite(pgpass, QStringLiteral(u"A jelszófájl"),
+                   [&](const QByteArray& lines) { return withPasswordLine(lines, entry); }, error);
 }
