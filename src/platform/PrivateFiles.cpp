@@ -13,6 +13,15 @@
 
 namespace platform {
 
+QString defaultPasswordFile()
+{
+#ifdef _WIN32
+    return qEnvironmentVariable("APPDATA") + QStringLiteral("/postgresql/pgpass.conf");
+#else
+    return QDir::homePath() + QStringLiteral("/.pgpass");
+#endif
+}
+
 bool writePrivate(const QString& path, const QByteArray& bytes, QString& error)
 {
     QSaveFile file(path);

@@ -16,6 +16,9 @@ bool appendPrivate(const QString& folder, const QString& fileName, const QByteAr
 // by the user only. `error` says why not on failure.
 bool writePrivate(const QString& path, const QByteArray& bytes, QString& error);
 
+// Where libpq looks for passwords when PGPASSFILE does not say.
+QString defaultPasswordFile();
+
 // Who owns the file (a link's target): the user running the program, the system's
 // administrator (root), or anyone else.
 enum class FileOwner { CurrentUser, Administrator, Other };

@@ -129,13 +129,7 @@ QByteArray withConnectionKeys(const QByteArray& ini, const ConnectionEntry& entr
 QString passwordFilePath()
 {
     const QString fromEnvironment = qEnvironmentVariable("PGPASSFILE");
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-#ifdef _WIN32
-    return qEnvironmentVariable("APPDATA") + QStringLiteral("/postgresql/pgpass.conf");
-#else
-    return QDir::homePath() + QStringLiteral("/.pgpass");
-#endif
+    return fromEnvironment.isEmpty() ? platform::defaultPasswordFile() : fromEnvironment;
 }
 
 QByteArray withPasswordLine(const QByteArray& pgpass, const ConnectionEntry& entry)
