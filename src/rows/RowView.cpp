@@ -81,7 +81,6 @@ void RowView::resort()
         startSort(asked->first, asked->second);
 }
 
-
 void RowView::reload()
 {
     const FilterCriteria criteria = m_run ? m_run->criteria : m_criteria;
