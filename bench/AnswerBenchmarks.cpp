@@ -7,8 +7,10 @@
 #include "HeapUsage.h"
 #include "TestCluster.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
@@ -21,7 +23,8 @@
 namespace {
 
 const char* const pageSelect = "SELECT nav.kod, nav.adoszam, nav.bizonylatszam, nav.letrejott_datum, nav.letrejott_ido, "
-                               "nav.invoice_status, nav.inv_stat_response FROM tovra_2007_nav_szamla_kuldes nav ";
+                               "nav.invoice_status, nav.query_timestamp, nav.inv_stat_response "
+                               "FROM tovra_2007_nav_szamla_kuldes nav ";
 const char* const pageOrder = " ORDER BY nav.kod LIMIT ";
 
 pg::Result rawExec(PGconn* conn, const std::string& sql)
@@ -73,9 +76,9 @@ void AnswerBenchmarks::rawRead() const
         const PGresult* result = page.get();
         const int rows = PQntuples(result);
         for (int row = 0; row < rows; ++row) {
-            if (PQgetisnull(result, row, 6))
+            if (PQgetisnull(result, row, 7))
                 continue;
-            QXmlStreamReader reader(QByteArray::fromRawData(PQgetvalue(result, row, 6), PQgetlength(result, row, 6)));
+            QXmlStreamReader reader(QByteArray::fromRawData(PQgetvalue(result, row, 7), PQgetlength(result, row, 7)));
             while (!reader.atEnd())
                 reader.readNext();
             benchmark::DoNotOptimize(reader.hasError());
@@ -174,12 +177,17 @@ void AnswerBenchmarks::turns(benchmark::State& state)
 
 // The heap a reader of its own leaves behind in its digest, once the reader is gone, against
 // the bytes of the answers it read.
+double AnswerBenchmarks::answerBytes() const
+{
+    pg::Conn conn(PQconnectdb(m_connectionString.c_str()));
+    const pg::Result sum = rawExec(conn.get(), "SELECT sum(octet_length(inv_stat_response)) FROM tovra_2007_nav_szamla_kuldes");
+    return std::atof(PQgetvalue(sum.get(), 0, 0));
+}
+
 void AnswerBenchmarks::digestMemory(benchmark::State& state)
 {
     ExtrasWindow& shown = window();
-    pg::Conn conn(PQconnectdb(m_connectionString.c_str()));
-    const pg::Result sum = rawExec(conn.get(), "SELECT sum(octet_length(inv_stat_response)) FROM tovra_2007_nav_szamla_kuldes");
-    const double answerBytes = std::atof(PQgetvalue(sum.get(), 0, 0));
+    const double answerBytes = this->answerBytes();
     for (auto _ : state) {
         const long long before = heapInUse();
         std::shared_ptr<const nav::AnswerDigest> digest;
@@ -201,6 +209,41 @@ void AnswerBenchmarks::digestMemory(benchmark::State& state)
     }
 }
 
+// A second start over the same table, with the answers kept in a cache file by the first: the
+// bytes of answers the reader receives against those of every answer, and (a report) its time
+// against the first start's, which reads them all and writes the file.
+void AnswerBenchmarks::cachedStart(benchmark::State& state)
+{
+    ExtrasWindow& shown = window();
+    const double answerBytes = this->answerBytes();
+    QTemporaryDir folder;
+    const auto start = [&] {
+        answers::AnswerReader reader(shown.form->ZQuery1, folder.path());
+        QEventLoop loop;
+        QObject::connect(&reader, &answers::AnswerReader::digestChanged, &loop, &QEventLoop::quit);
+        if (reader.reading())
+            loop.exec();
+        if (!reader.digest())
+            throw std::runtime_error("the answers were not read");
+        return reader.tally();
+    };
+    for (auto _ : state) {
+        QDir(folder.path()).removeRecursively();
+        QElapsedTimer time;
+        time.start();
+        start();
+        const double firstMs = double(time.nsecsElapsed()) / 1e6;
+        time.restart();
+        const answers::AnswerReader::Tally second = start();
+        state.counters["received"] = double(second.answerBytes);
+        state.counters["raw_received"] = answerBytes;
+        state.counters["start_ms"] = double(time.nsecsElapsed()) / 1e6;
+        state.counters["raw_start_ms"] = firstMs;
+        state.counters["from_cache"] = second.fromCache;
+        state.counters["from_server"] = second.fromServer;
+    }
+}
+
 void AnswerBenchmarks::registerAll()
 {
     auto add = [this](const char* name, void (AnswerBenchmarks::*run)(benchmark::State&)) {
@@ -211,4 +254,5 @@ void AnswerBenchmarks::registerAll()
     add("answers/read", &AnswerBenchmarks::read)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
     add("answers/window_turns", &AnswerBenchmarks::turns)->Unit(benchmark::kMillisecond)->Iterations(1);
     add("answers/digest_memory", &AnswerBenchmarks::digestMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+    add("answers/cached_start", &AnswerBenchmarks::cachedStart)->Unit(benchmark::kMillisecond)->Iterations(1);
 }

@@ -1,13 +1,16 @@
 #include "answers/AnswerReader.h"
 
+#include "cache/AnswerCache.h"
 #include "db/DbError.h"
 #include "db/Fields.h"
 #include "db/Queries.h"
 #include "db/TZConnection.h"
 #include "platform/Stop.h"
 
+#include <QDir>
 #include <QSet>
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 namespace answers {
@@ -18,8 +21,48 @@ namespace {
 const char* const applicationName = "verolita-answers";
 
 const char* const pageColumns = "SELECT nav.kod, nav.adoszam, nav.bizonylatszam, nav.letrejott_datum, nav.letrejott_ido, "
-                                "nav.invoice_status, nav.inv_stat_response";
+                                "nav.invoice_status, nav.query_timestamp, nav.inv_stat_response";
 const char* const answersFrom = "  FROM tovra_2007_nav_szamla_kuldes nav";
+
+// What a row was when its answer was read: its query_timestamp and invoice_status as the
+// server gives them, NULL told apart from any text.
+QByteArray rowKey(const PGresult* result, int row, int timestampColumn, int statusColumn)
+{
+    QByteArray key;
+    for (const int column : {timestampColumn, statusColumn}) {
+        if (PQgetisnull(result, row, column)) {
+            key += '-';
+        } else {
+            const int length = PQgetlength(result, row, column);
+            key += QByteArray::number(length) + ':' + QByteArray(PQgetvalue(result, row, column), length);
+        }
+    }
+    return key;
+}
+
+// A row of the list with a kod, and what it is now.
+struct ListRow {
+    int kod;
+    QByteArray key;
+};
+
+// Made in the window's thread, while the list's rows are sure to stay.
+std::vector<ListRow> listRows(const TZQuery& list)
+{
+    std::vector<ListRow> rows;
+    const PGresult* result = list.result();
+    const int kod = PQfnumber(result, "kod");
+    const int timestamp = PQfnumber(result, "query_timestamp");
+    const int status = PQfnumber(result, "invoice_status");
+    if (kod < 0 || timestamp < 0 || status < 0)
+        return rows;
+    rows.reserve(size_t(PQntuples(result)));
+    for (int row = 0, n = PQntuples(result); row < n; ++row) {
+        if (!PQgetisnull(result, row, kod))
+            rows.push_back({std::atoi(PQgetvalue(result, row, kod)), rowKey(result, row, timestamp, status)});
+    }
+    return rows;
+}
 
 // One page of the answers table in the order of kod, with the columns an outcome depends on.
 // Its text columns are read whole, however long they are declared.
@@ -50,6 +93,11 @@ struct Page {
         facts.invoiceStatus = textOf(status, row);
         return facts;
     }
+    QByteArray keyAt(int row) const
+    {
+        const PGresult* result = query.result();
+        return rowKey(result, row, PQfnumber(result, "query_timestamp"), PQfnumber(result, "invoice_status"));
+    }
 
     TZQuery query;
     TIntegerField kod;
@@ -66,6 +114,8 @@ nav::StatusAnswer answerOf(const TField& field, int row)
     return field.isNullAt(row) ? nav::missingStatusAnswer() : nav::decodeStatusAnswer(field.bytesRefAt(row));
 }
 
+qint64 bytesOf(const TField& field, int row) { return field.isNullAt(row) ? 0 : field.bytesRefAt(row).size(); }
+
 } // namespace
 
 // A read under way: its thread and what stops it.
@@ -75,7 +125,8 @@ struct AnswerReader::Run {
     std::thread thread;
 };
 
-AnswerReader::AnswerReader(TZQuery& submissions) : m_submissions(submissions)
+AnswerReader::AnswerReader(TZQuery& submissions, QString cacheFolder)
+    : m_submissions(submissions), m_cacheFolder(std::move(cacheFolder))
 {
     m_submissions.addListener(this);
     if (m_submissions.Active())
@@ -92,6 +143,14 @@ void AnswerReader::queryOpenedOrClosed(TZQuery& query)
 {
     if (query.Active())
         start();
+}
+
+QString AnswerReader::cacheFile() const
+{
+    if (m_cacheFolder.isEmpty())
+        return {};
+    const ConnectionProperties& settings = m_submissions.Connection();
+    return QDir(m_cacheFolder).filePath(cache::answerCacheFileName(settings.HostName, settings.Port, settings.Database));
 }
 
 void AnswerReader::stop()
@@ -112,6 +171,8 @@ void AnswerReader::start()
     run.id = ++lastId;
     const ConnectionProperties settings = m_submissions.Connection();
     const qint64 total = std::max(1, m_submissions.RecordCount());
+    const QString cacheFile = this->cacheFile();
+    std::vector<ListRow> rows = cacheFile.isEmpty() ? std::vector<ListRow>() : listRows(m_submissions);
     const quint64 id = run.id;
     platform::StopSwitch& stop = run.stop;
     emit noteChanged(QStringLiteral(u"Válaszok olvasása: 0%"));
@@ -123,79 +184,139 @@ void AnswerReader::start()
                 call();
         }, Qt::QueuedConnection);
     };
-    run.thread = std::thread([settings, total, &stop, report, this] {
+    run.thread = std::thread([settings, total, cacheFile, rows = std::move(rows), &stop, report, this]() mutable {
         const platform::StopSwitch::Watch watch(stop);
         std::shared_ptr<const nav::AnswerDigest> digest;
+        Tally tally;
         QString failure;
         try {
+            const cache::StoredAnswers stored = cacheFile.isEmpty() ? cache::StoredAnswers() : cache::readAnswerCache(cacheFile);
             TZConnection connection("Valaszok");
             static_cast<ConnectionProperties&>(connection) = settings;
             connection.ApplicationName = applicationName;
             connection.Connect();
             // A kod that several rows share shows, in the pane, the first row the pane's own
-            // statement returns: those are read through that statement.
+            // statement returns: those are read through that statement, every time.
             QSet<int> shared;
             const pg::Result repeats = connection.exec(std::string("SELECT nav.kod") + answersFrom
                                                        + " WHERE nav.kod IS NOT NULL GROUP BY nav.kod HAVING count(*) > 1");
             for (int row = 0, n = repeats ? PQntuples(repeats.get()) : 0; row < n; ++row)
                 shared.insert(std::atoi(PQgetvalue(repeats.get(), row, 0)));
+            std::stable_sort(rows.begin(), rows.end(), [](const ListRow& a, const ListRow& b) { return a.kod < b.kod; });
+            for (size_t i = 1; i < rows.size(); ++i) {
+                if (rows[i].kod == rows[i - 1].kod)
+                    shared.insert(rows[i].kod);
+            }
             StatusResponseQuery detail(connection);
 
-            const std::string order = " ORDER BY nav.kod LIMIT " + std::to_string(pageRows);
-            Page first(connection, "  WHERE nav.kod IS NOT NULL" + order);
-            Page next(connection, "  WHERE nav.kod > :kod" + order);
             nav::AnswerDigestBuilder builder;
-            qint64 read = 0;
+            cache::AnswerCacheWriter kept;
+            qint64 done = 0;
             int shown = 0;
-            int last = 0;
-            for (Page* page = &first; page && !stop.raised();) {
-                if (page == &next)
-                    next.query.ParamByName("kod").setAsInteger(last);
-                page->query.Open();
-                const int rows = page->query.RecordCount();
+            const auto progress = [&](qint64 rows) {
+                done += rows;
+                const int percent = int(std::min<qint64>(99, done * 100 / total));
+                if (percent != shown) {
+                    shown = percent;
+                    report([this, percent] { emit noteChanged(QStringLiteral(u"Válaszok olvasása: %1%").arg(percent)); });
+                }
+            };
+            // Opens the page and takes its answers; returns its rows.
+            const auto take = [&](Page& page) {
+                page.query.Open();
+                const int rows = page.query.RecordCount();
                 for (int row = 0; row < rows && !stop.raised(); ++row) {
-                    const nav::SubmissionFacts facts = page->factsAt(row);
+                    tally.answerBytes += bytesOf(page.response, row);
+                    const nav::SubmissionFacts facts = page.factsAt(row);
                     if (builder.has(facts.kod))
                         continue;
+                    ++tally.fromServer;
                     if (shared.contains(facts.kod)) {
                         detail.ZQuery2.Close();
                         detail.ZQuery2.ParamByName("kod").setAsInteger(facts.kod);
                         detail.ZQuery2.Open();
-                        builder.add(facts, detail.ZQuery2.IsEmpty() ? nav::missingStatusAnswer()
-                                                                    : answerOf(detail.ZQuery2inv_stat_response, 0));
-                    } else {
-                        builder.add(facts, answerOf(page->response, row));
+                        const bool none = detail.ZQuery2.IsEmpty();
+                        tally.answerBytes += none ? 0 : bytesOf(detail.ZQuery2inv_stat_response, 0);
+                        builder.add(facts, none ? nav::missingStatusAnswer() : answerOf(detail.ZQuery2inv_stat_response, 0));
+                        continue;
                     }
+                    const nav::StatusAnswer answer = answerOf(page.response, row);
+                    builder.add(facts, answer);
+                    if (!cacheFile.isEmpty())
+                        kept.add(page.keyAt(row), facts, answer);
                 }
-                if (rows > 0)
-                    last = page->kod.integerAt(rows - 1);
-                page->query.Close();
-                page = rows == pageRows ? &next : nullptr;
-                read += rows;
-                const int percent = int(std::min<qint64>(99, read * 100 / total));
-                if (percent != shown) {
-                    shown = percent;
-                    report([this, percent] { emit noteChanged(QStringLiteral(u"Válaszok olvasása: %1%").arg(percent)); });
+                page.query.Close();
+                return rows;
+            };
+
+            const std::string order = " ORDER BY nav.kod";
+            const std::string limit = order + " LIMIT " + std::to_string(pageRows);
+            if (stored.size() == 0) {
+                // Every answer, page after page.
+                Page first(connection, "  WHERE nav.kod IS NOT NULL" + limit);
+                Page next(connection, "  WHERE nav.kod > :kod" + limit);
+                int last = 0;
+                for (Page* page = &first; page && !stop.raised();) {
+                    if (page == &next)
+                        next.query.ParamByName("kod").setAsInteger(last);
+                    const int rows = take(*page);
+                    if (rows > 0)
+                        last = page->kod.integerAt(rows - 1);
+                    page = rows == pageRows ? &next : nullptr;
+                    progress(rows);
+                }
+            } else {
+                // The list's rows that the cache holds as they are now come from it; the
+                // others are read by their kods, a page of them at a time.
+                std::vector<int> wanted;
+                for (size_t i = 0; i < rows.size() && !stop.raised(); ++i) {
+                    const ListRow& row = rows[i];
+                    if (i > 0 && rows[i - 1].kod == row.kod)
+                        continue;
+                    const std::optional<cache::CachedAnswer> entry
+                        = shared.contains(row.kod) ? std::nullopt : stored.find(row.kod, row.key);
+                    if (!entry) {
+                        wanted.push_back(row.kod);
+                        continue;
+                    }
+                    builder.add(entry->facts, entry->answer);
+                    kept.add(row.key, entry->facts, entry->answer);
+                    ++tally.fromCache;
+                }
+                progress(tally.fromCache);
+                Page chosen(connection, "  WHERE nav.kod = ANY(CAST(:kods AS integer[]))" + order);
+                for (size_t from = 0; from < wanted.size() && !stop.raised(); from += pageRows) {
+                    const auto begin = wanted.begin() + std::ptrdiff_t(from);
+                    chosen.query.ParamByName("kods").setAsIntegers(
+                        std::vector<int>(begin, begin + std::ptrdiff_t(std::min<size_t>(pageRows, wanted.size() - from))));
+                    take(chosen);
+                    progress(std::min<qint64>(pageRows, qint64(wanted.size() - from)));
                 }
             }
             if (stop.raised())
                 return;
             digest = std::make_shared<const nav::AnswerDigest>(builder.finish());
+            QString error;
+            if (!cacheFile.isEmpty() && !cache::writeAnswerCache(cacheFile, kept, error))
+                std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral(u"A válaszok gyorsítótára nem menthető (%1): %2")
+                                                            .arg(QDir::toNativeSeparators(cacheFile), error)));
         } catch (const StopRequested&) {
             return; // the window is closing, or the list opened again: nothing to tell
         } catch (const std::exception& e) {
             failure = QString::fromLocal8Bit(e.what());
         }
         // The session has ended by now: the window's thread joins this one at once.
-        report([this, digest, failure] { finished(digest, failure); });
+        report([this, digest, tally, failure] { finished(digest, tally, failure); });
     });
 }
 
-void AnswerReader::finished(std::shared_ptr<const nav::AnswerDigest> digest, const QString& failure)
+void AnswerReader::finished(std::shared_ptr<const nav::AnswerDigest> digest, const Tally& tally, const QString& failure)
 {
     m_run->thread.join();
     m_run.reset();
     m_digest = std::move(digest);
+    if (m_digest)
+        m_tally = tally;
     emit noteChanged(failure.isEmpty() ? QString()
                                        : QStringLiteral(u"A válaszok olvasása nem sikerült: %1").arg(failure));
     emit digestChanged();

@@ -6,6 +6,7 @@
 #include "nav/AnswerDigest.h"
 
 #include <QObject>
+#include <QString>
 #include <memory>
 
 class TZConnection;
@@ -16,12 +17,24 @@ class AnswerReader : public QObject, private QueryListener {
     Q_OBJECT
 public:
     // Reads again each time `submissions` opens, on a session with its connection's settings.
-    explicit AnswerReader(TZQuery& submissions);
+    // With `cacheFolder`, what a read learnt is kept there, in a file per server and database,
+    // and the next read takes from the server only the rows whose query_timestamp or
+    // invoice_status changed since (and those whose kod several rows share).
+    explicit AnswerReader(TZQuery& submissions, QString cacheFolder = QString());
     // Stops a read under way and waits for its thread, which ends within moments.
     ~AnswerReader() override;
 
     // The last finished read, or nullptr.
     std::shared_ptr<const nav::AnswerDigest> digest() const { return m_digest; }
+    // Where the last finished read took its answers from.
+    struct Tally {
+        int fromServer = 0;
+        int fromCache = 0;
+        qint64 answerBytes = 0; // of the answers read from the server
+    };
+    Tally tally() const { return m_tally; }
+    // The cache file of the list's server and database; empty without a cache folder.
+    QString cacheFile() const;
     bool reading() const { return m_run != nullptr; }
     // Ends a read under way; the digest of the last one stays.
     void stop();
@@ -42,9 +55,11 @@ private:
     void queryOpenedOrClosed(TZQuery& query) override;
     void queryRowChanged(TZQuery&) override {}
     // In the window's thread, when the read's thread has ended or is about to.
-    void finished(std::shared_ptr<const nav::AnswerDigest> digest, const QString& failure);
+    void finished(std::shared_ptr<const nav::AnswerDigest> digest, const Tally& tally, const QString& failure);
 
     TZQuery& m_submissions;
+    QString m_cacheFolder;
+    Tally m_tally;
     std::unique_ptr<Run> m_run;
     std::shared_ptr<const nav::AnswerDigest> m_digest;
 };

@@ -1,5 +1,6 @@
 #include "app/AppSeams.h"
 
+#include "cache/AnswerCache.h"
 #include "state/WindowState.h"
 
 #include <QApplication>
@@ -17,4 +18,5 @@ ProgramSeams::ProgramSeams(const QString& title)
       m_seams{m_boxes, m_check, defaultMemoCapacity, &m_clock}
 {
     m_seams.stateFile = windowStateFilePath();
+    m_seams.answerCacheFolder = cache::answerCacheFolder();
 }

@@ -19,6 +19,7 @@ struct AppSeams {
     const Clock* clock = nullptr; // "now" of the list's marks; nullptr: the system clock
     SavePathQuestion askSavePath = askSavePathInDialog; // where a list is exported to
     QString stateFile = QString(); // where the window with extras remembers its state; empty: nowhere
+    QString answerCacheFolder = QString(); // where the answers read with extras are kept; empty: nowhere
 };
 
 // The connection check's log of a real run, in a folder named after the program file in the

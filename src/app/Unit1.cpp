@@ -39,7 +39,7 @@ TForm1::TForm1(const ConnectionSettings& settings, AppSeams& seams, const ViewSe
     ZQuery1.AfterScroll = [this](TZQuery& dataSet) { ZQuery1AfterScroll(dataSet); };
     ZQuery3.AfterScroll = [this](TZQuery& dataSet) { ZQuery3AfterScroll(dataSet); };
     responseAdditions = nav::ResponseAdditions::forSettings({TabSheet1, DBGrid1, Splitter1, DBMemo1, ZQuery1, ZQuery2},
-                                                            m_view, m_seams.clock);
+                                                            m_view, m_seams.clock, m_seams.answerCacheFolder);
     if (m_view.Extras && !m_view.DatabaseNames) {
         useColumnWords(ZQuery1);
         useColumnWords(ZQuery3);

@@ -15,7 +15,8 @@ std::vector<std::string> parameterNames(const std::string& sql);
 std::string oneLine(const std::string& sql);
 
 // `sql` from oneLine() with "$n" replaced by values[n-1] (NULL when unset), for servers that
-// cannot take the statement prepared. The values are integers' digits, never outside text.
+// cannot take the statement prepared. The values are integers' digits or a quoted array of
+// them, never outside text.
 std::string withValues(const std::string& sql, const std::vector<std::optional<std::string>>& values);
 
 } // namespace sqltext

@@ -9,7 +9,22 @@
 #include <QByteArray>
 #include <algorithm>
 
-std::string TParam::text() const { return std::to_string(*m_value); }
+void TParam::setAsInteger(int value)
+{
+    m_text = std::to_string(value);
+    m_array = false;
+}
+
+void TParam::setAsIntegers(const std::vector<int>& values)
+{
+    std::string text = "{";
+    for (const int value : values)
+        text += (text.size() > 1 ? "," : "") + std::to_string(value);
+    m_text = text + "}";
+    m_array = true;
+}
+
+std::string TParam::literal() const { return m_array ? "'" + text() + "'" : text(); }
 
 TZQuery::TZQuery(TZConnection& connection, std::string name, std::vector<std::string> sqlLines)
     : m_connection(connection), m_name(std::move(name)), m_sql(std::move(sqlLines))
@@ -75,8 +90,12 @@ pg::Result TZQuery::execute()
             m_prepared = Prepared{asText ? text : name, m_connection.sessionId(), asText};
         }
         std::vector<std::optional<std::string>> values;
-        for (const TParam& p : m_params)
-            values.push_back(p.value() ? std::optional(p.text()) : std::nullopt);
+        for (const TParam& p : m_params) {
+            if (!p.isNull())
+                values.push_back(m_prepared->asText ? p.literal() : p.text());
+            else
+                values.push_back(std::nullopt);
+        }
         result = m_prepared->asText ? m_connection.exec(sqltext::withValues(m_prepared->name, values))
                                     : m_connection.execPrepared(m_prepared->name, values);
     }

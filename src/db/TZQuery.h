@@ -14,19 +14,25 @@ class TZConnection;
 class TField;
 class TZQuery;
 
-// A statement parameter; it gets its kind from the first value set.
+// A statement parameter: NULL until a value is set.
 class TParam {
 public:
     explicit TParam(std::string name) : m_name(std::move(name)) {}
     const std::string& Name() const { return m_name; }
-    void setAsInteger(int value) { m_value = value; }
-    std::optional<int> value() const { return m_value; }
-    // Decimal digits, with "-" before a negative value.
-    std::string text() const;
+    void setAsInteger(int value);
+    // An array of integers, for "= ANY(CAST(:name AS integer[]))".
+    void setAsIntegers(const std::vector<int>& values);
+    bool isNull() const { return !m_text; }
+    // The value as sent beside a prepared statement: decimal digits with "-" before a
+    // negative value, an array as "{1,-2}".
+    const std::string& text() const { return *m_text; }
+    // The value as written into a statement's text: the same, an array quoted.
+    std::string literal() const;
 
 private:
     std::string m_name;
-    std::optional<int> m_value;
+    std::optional<std::string> m_text;
+    bool m_array = false;
 };
 
 // Views follow a query through this; the calls come after the state has changed.

@@ -14,11 +14,11 @@
 namespace nav {
 
 std::unique_ptr<ResponseAdditions> ResponseAdditions::forSettings(const Tab& tab, const ViewSettings& view,
-                                                                  const Clock* clock)
+                                                                  const Clock* clock, const QString& answerCacheFolder)
 {
     if (!view.Extras && !view.DecodedResponse && !view.StatusMarks)
         return nullptr;
-    return std::make_unique<ResponseAdditions>(tab, view, clock);
+    return std::make_unique<ResponseAdditions>(tab, view, clock, answerCacheFolder);
 }
 
 namespace {
@@ -76,7 +76,8 @@ StatusGroup groupOf(StatusMark mark)
 
 } // namespace
 
-ResponseAdditions::ResponseAdditions(const Tab& tab, const ViewSettings& view, const Clock* clock)
+ResponseAdditions::ResponseAdditions(const Tab& tab, const ViewSettings& view, const Clock* clock,
+                                     const QString& answerCacheFolder)
     : m_tab(tab), m_decodedView(&tab.page), m_marks(tab.submissions, clockOr(clock), view.PendingMinutes)
 {
     m_decodedView.hide();
@@ -105,7 +106,7 @@ ResponseAdditions::ResponseAdditions(const Tab& tab, const ViewSettings& view, c
         m_decodedView.setRowLines([this](std::vector<DecodedLine>& lines) {
             m_marks.addRowLines(m_tab.submissions.RecNo(), lines);
         });
-        m_reader = std::make_unique<answers::AnswerReader>(m_tab.submissions);
+        m_reader = std::make_unique<answers::AnswerReader>(m_tab.submissions, answerCacheFolder);
         QObject::connect(m_reader.get(), &answers::AnswerReader::noteChanged, [this](const QString& note) { showNote(note); });
         QObject::connect(m_reader.get(), &answers::AnswerReader::digestChanged, [this] { answersRead(); });
     }

@@ -32,10 +32,12 @@ public:
     };
 
     // Nothing when the settings ask for none of them: the basic window stays untouched.
-    static std::unique_ptr<ResponseAdditions> forSettings(const Tab& tab, const ViewSettings& view, const Clock* clock);
+    static std::unique_ptr<ResponseAdditions> forSettings(const Tab& tab, const ViewSettings& view, const Clock* clock,
+                                                          const QString& answerCacheFolder);
 
-    // `clock` gives the marks' "now"; nullptr: the system clock.
-    ResponseAdditions(const Tab& tab, const ViewSettings& view, const Clock* clock);
+    // `clock` gives the marks' "now"; nullptr: the system clock. The answers read with extras
+    // are kept in `answerCacheFolder`; empty: nowhere.
+    ResponseAdditions(const Tab& tab, const ViewSettings& view, const Clock* clock, const QString& answerCacheFolder);
 
     bool decodedShown() const { return m_decodedShown; }
     void showDecoded(bool shown);

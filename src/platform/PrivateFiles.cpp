@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #ifndef _WIN32
@@ -29,6 +30,15 @@ bool writePrivate(const QString& path, const QByteArray& bytes, QString& error)
         && file.write(bytes) == bytes.size() && file.commit())
         return true;
     error = file.errorString();
+    return false;
+}
+
+bool writePrivateInFolder(const QString& path, const QByteArray& bytes, QString& error)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QDir().mkpath(folder) && QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return writePrivate(path, bytes, error);
+    error = QStringLiteral("a mappa nem hozható létre");
     return false;
 }
 

@@ -15,6 +15,9 @@ bool appendPrivate(const QString& folder, const QString& fileName, const QByteAr
 // Replaces the file with `bytes` at once (written beside it, then renamed over it), readable
 // by the user only. `error` says why not on failure.
 bool writePrivate(const QString& path, const QByteArray& bytes, QString& error);
+// The same, first making the file's folder (and any missing above it), and making the folder
+// private to the user.
+bool writePrivateInFolder(const QString& path, const QByteArray& bytes, QString& error);
 
 // Where libpq looks for passwords when PGPASSFILE does not say.
 QString defaultPasswordFile();

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -147,11 +146,8 @@ WindowState readWindowState(const QString& path)
 
 bool writeWindowState(const QString& path, const WindowState& state)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    QString error = QStringLiteral("a mappa nem hozható létre");
-    const bool written = QDir().mkpath(folder)
-                         && QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
-                         && platform::writePrivate(path, QJsonDocument(objectOf(state)).toJson(), error);
+    QString error;
+    const bool written = platform::writePrivateInFolder(path, QJsonDocument(objectOf(state)).toJson(), error);
     if (!written)
         complain(QStringLiteral("Az ablak állapota nem menthető (%1): %2").arg(QDir::toNativeSeparators(path), error));
     return written;
