@@ -221,6 +221,7 @@ void AnswerReader::start()
                     report([this, percent] { emit noteChanged(QStringLiteral(u"Válaszok olvasása: %1%").arg(percent)); });
                 }
             };
+            int last = 0; // the last kod of the last page
             // Opens the page and takes its answers; returns its rows.
             const auto take = [&](Page& page) {
                 page.query.Open();
@@ -245,6 +246,8 @@ void AnswerReader::start()
                     if (!cacheFile.isEmpty())
                         kept.add(page.keyAt(row), facts, answer);
                 }
+                if (rows > 0)
+                    last = page.kod.integerAt(rows - 1);
                 page.query.Close();
                 return rows;
             };
@@ -255,13 +258,10 @@ void AnswerReader::start()
                 // Every answer, page after page.
                 Page first(connection, "  WHERE nav.kod IS NOT NULL" + limit);
                 Page next(connection, "  WHERE nav.kod > :kod" + limit);
-                int last = 0;
                 for (Page* page = &first; page && !stop.raised();) {
                     if (page == &next)
                         next.query.ParamByName("kod").setAsInteger(last);
                     const int rows = take(*page);
-                    if (rows > 0)
-                        last = page->kod.integerAt(rows - 1);
                     page = rows == pageRows ? &next : nullptr;
                     progress(rows);
                 }

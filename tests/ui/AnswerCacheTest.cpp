@@ -192,3 +192,22 @@ TEST_F(AnswerCacheTest, WithoutExtrasNothingIsKept)
     form.reset();
     EXPECT_FALSE(QFileInfo::exists(seams.seams.answerCacheFolder));
 }
+
+TEST_F(AnswerCacheTest, ChangedRowsAreReadAThousandKodsAStatement)
+{
+    sql("INSERT INTO tovra_2007_nav_szamla_kuldes (kod, invoice_status, query_timestamp, inv_stat_response)"
+        " SELECT n, 'DONE', '2024-03-01 10:00:00', CASE WHEN n % 2 = 0 THEN " + statusAnswer("ABORTED") + " ELSE "
+        + statusAnswer("DONE") + " END FROM generate_series(7, 2506) n;");
+    start();
+    sql("UPDATE tovra_2007_nav_szamla_kuldes SET query_timestamp = '2024-03-02 10:00:00';");
+    const auto m = mark();
+    const answers::AnswerReader::Tally tally = start();
+    EXPECT_EQ(tally.fromServer, 2506);
+    EXPECT_EQ(tally.fromCache, 0);
+    std::vector<size_t> sizes;
+    for (const std::string& list : kodLists(m))
+        sizes.push_back(size_t(std::count(list.begin(), list.end(), ',')) + 1);
+    EXPECT_EQ(sizes, (std::vector<size_t>{1000, 1000, 506}));
+    const QStringList shown = outcomes();
+    EXPECT_EQ(shown.count(QStringLiteral("Elutasítva")), 1251) << shown.join('|').toStdString().substr(0, 400);
+}
