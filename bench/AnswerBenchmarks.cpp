@@ -210,8 +210,9 @@ void AnswerBenchmarks::digestMemory(benchmark::State& state)
 }
 
 // A second start over the same table, with the answers kept in a cache file by the first: the
-// bytes of answers the reader receives against those of every answer, and (a report) its time
-// against the first start's, which reads them all and writes the file.
+// bytes of answers the reader receives against those of every answer; as reports, its time
+// against the first start's, which reads them all and writes the file, and the file's size
+// against the answers' bytes.
 void AnswerBenchmarks::cachedStart(benchmark::State& state)
 {
     ExtrasWindow& shown = window();
@@ -239,6 +240,9 @@ void AnswerBenchmarks::cachedStart(benchmark::State& state)
         state.counters["raw_received"] = answerBytes;
         state.counters["start_ms"] = double(time.nsecsElapsed()) / 1e6;
         state.counters["raw_start_ms"] = firstMs;
+        const QFileInfoList files = QDir(folder.path()).entryInfoList(QDir::Files);
+        state.counters["file"] = files.isEmpty() ? 0 : double(files.first().size());
+        state.counters["raw_file"] = answerBytes;
         state.counters["from_cache"] = second.fromCache;
         state.counters["from_server"] = second.fromServer;
     }

@@ -3,43 +3,109 @@
 #include "platform/PrivateFiles.h"
 
 #include <QCryptographicHash>
-#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QtEndian>
 
-#include <functional>
+#include <limits>
 
 namespace cache {
 
 namespace {
 
-// What the file begins with, before its format's version.
+// What the file begins with; then the format's version, the payload's checksum and the payload.
 const QByteArray magic = QByteArrayLiteral("verolita answer cache\n");
-const QDataStream::Version streamVersion = QDataStream::Qt_6_0;
+constexpr int checksumSize = 32;
+constexpr qint32 noTime = -1;
 
-QByteArray checksumOf(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
+QByteArray checksumOf(QByteArrayView bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
 
-// Writes an entry's body, each text as the id the writer gives it.
+// Little-endian numbers and counted bytes, appended.
+class Out {
+public:
+    explicit Out(QByteArray& bytes) : m_bytes(bytes) {}
+    template <class T>
+    void number(T value)
+    {
+        char raw[sizeof(T)];
+        qToLittleEndian(value, raw);
+        m_bytes.append(raw, qsizetype(sizeof(T)));
+    }
+    void bytes(QByteArrayView data)
+    {
+        number(quint32(data.size()));
+        m_bytes.append(data);
+    }
+
+private:
+    QByteArray& m_bytes;
+};
+
+// Reads what Out wrote; reading past the end, or what does not fit, marks it failed.
+class In {
+public:
+    explicit In(QByteArrayView data) : m_at(data.data()), m_end(data.data() + data.size()) {}
+    bool failed() const { return m_failed; }
+    bool atEnd() const { return m_at == m_end; }
+    void fail() { m_failed = true; }
+    qsizetype left() const { return m_end - m_at; }
+
+    template <class T>
+    T number()
+    {
+        if (left() < qsizetype(sizeof(T))) {
+            m_failed = true;
+            return T();
+        }
+        const T value = qFromLittleEndian<T>(m_at);
+        m_at += sizeof(T);
+        return value;
+    }
+    QByteArrayView bytes()
+    {
+        const quint32 size = number<quint32>();
+        if (m_failed || left() < qsizetype(size)) {
+            m_failed = true;
+            return {};
+        }
+        const QByteArrayView data(m_at, size);
+        m_at += size;
+        return data;
+    }
+    // A count of items no smaller than a byte each.
+    quint32 count()
+    {
+        const quint32 n = number<quint32>();
+        if (n > quint32(left()))
+            m_failed = true;
+        return m_failed ? 0 : n;
+    }
+
+private:
+    const char* m_at;
+    const char* m_end;
+    bool m_failed = false;
+};
+
+// An entry's body, each text as the id that `Id` gives it.
+template <class Id>
 class BodyWriter {
 public:
-    BodyWriter(QDataStream& out, std::function<quint32(const QString&)> id) : m_out(out), m_id(std::move(id)) {}
+    BodyWriter(Out& out, Id id) : m_out(out), m_id(id) {}
 
-    void text(const QString& text) { m_out << m_id(text); }
+    void text(const QString& text) { m_out.number(m_id(text)); }
     void message(const nav::ValidationMessage& message)
     {
-        m_out << quint8(message.technical);
-        text(message.resultCode);
-        text(message.errorCode);
-        text(message.message);
-        text(message.pointer.tag);
-        text(message.pointer.value);
-        text(message.pointer.line);
-        text(message.pointer.originalInvoiceNumber);
+        m_out.number(quint8(message.technical));
+        for (const QString* part : {&message.resultCode, &message.errorCode, &message.message, &message.pointer.tag,
+                                    &message.pointer.value, &message.pointer.line,
+                                    &message.pointer.originalInvoiceNumber})
+            text(*part);
     }
     void messages(const std::vector<nav::ValidationMessage>& messages)
     {
-        m_out << quint32(messages.size());
+        m_out.number(quint32(messages.size()));
         for (const nav::ValidationMessage& message : messages)
             this->message(message);
     }
@@ -47,73 +113,58 @@ public:
     {
         text(facts.adoszam);
         text(facts.bizonylatszam);
-        m_out << facts.date << facts.time;
+        m_out.number(qint64(facts.date.toJulianDay()));
+        m_out.number(facts.time.isValid() ? qint32(facts.time.msecsSinceStartOfDay()) : noTime);
         text(facts.invoiceStatus);
 
-        m_out << quint8(answer.kind);
+        m_out.number(quint8(answer.kind));
         text(answer.funcCode);
         text(answer.errorCode);
         text(answer.message);
         messages(answer.messages);
-        m_out << quint32(answer.results.size());
+        m_out.number(quint32(answer.results.size()));
         for (const nav::ProcessingResult& result : answer.results) {
             text(result.index);
             text(result.batchIndex);
             text(result.invoiceStatus);
             messages(result.messages);
-            m_out << quint8(result.originalRequestBytes.has_value()) << qint64(result.originalRequestBytes.value_or(0));
+            m_out.number(quint8(result.originalRequestBytes.has_value()));
+            m_out.number(qint64(result.originalRequestBytes.value_or(0)));
         }
         text(answer.readerError);
-        m_out << qint64(answer.line) << qint64(answer.column);
+        m_out.number(qint64(answer.line));
+        m_out.number(qint64(answer.column));
     }
 
 private:
-    QDataStream& m_out;
-    std::function<quint32(const QString&)> m_id;
+    Out& m_out;
+    Id m_id;
 };
 
-// Reads what BodyWriter wrote; any id or count out of place makes the stream fail.
+// Reads what BodyWriter wrote; an id or a count out of place fails it.
 class BodyReader {
 public:
-    BodyReader(QDataStream& in, const std::vector<QString>& texts) : m_in(in), m_texts(texts) {}
+    BodyReader(In& in, const std::vector<QString>& texts) : m_in(in), m_texts(texts) {}
 
     QString text()
     {
-        quint32 id = 0;
-        m_in >> id;
+        const quint32 id = m_in.number<quint32>();
         if (id >= m_texts.size()) {
-            m_in.setStatus(QDataStream::ReadCorruptData);
+            m_in.fail();
             return {};
         }
         return m_texts[id];
     }
-    // A count no longer than what is left to read could hold.
-    quint32 count()
-    {
-        quint32 n = 0;
-        m_in >> n;
-        if (n > quint32(m_in.device()->bytesAvailable())) {
-            m_in.setStatus(QDataStream::ReadCorruptData);
-            return 0;
-        }
-        return n;
-    }
     void message(nav::ValidationMessage& message)
     {
-        quint8 technical = 0;
-        m_in >> technical;
-        message.technical = technical != 0;
-        message.resultCode = text();
-        message.errorCode = text();
-        message.message = text();
-        message.pointer.tag = text();
-        message.pointer.value = text();
-        message.pointer.line = text();
-        message.pointer.originalInvoiceNumber = text();
+        message.technical = m_in.number<quint8>() != 0;
+        for (QString* part : {&message.resultCode, &message.errorCode, &message.message, &message.pointer.tag,
+                              &message.pointer.value, &message.pointer.line, &message.pointer.originalInvoiceNumber})
+            *part = text();
     }
     void messages(std::vector<nav::ValidationMessage>& messages)
     {
-        messages.resize(count());
+        messages.resize(m_in.count());
         for (nav::ValidationMessage& message : messages)
             this->message(message);
     }
@@ -122,37 +173,38 @@ public:
         nav::SubmissionFacts& facts = entry.facts;
         facts.adoszam = text();
         facts.bizonylatszam = text();
-        m_in >> facts.date >> facts.time;
+        facts.date = QDate::fromJulianDay(m_in.number<qint64>());
+        const qint32 time = m_in.number<qint32>();
+        facts.time = time == noTime ? QTime() : QTime::fromMSecsSinceStartOfDay(time);
         facts.invoiceStatus = text();
 
         nav::StatusAnswer& answer = entry.answer;
-        quint8 kind = 0;
-        m_in >> kind;
+        const quint8 kind = m_in.number<quint8>();
         if (kind > quint8(nav::StatusAnswer::Kind::NotAnAnswer))
-            m_in.setStatus(QDataStream::ReadCorruptData);
+            m_in.fail();
         answer.kind = nav::StatusAnswer::Kind(kind);
         answer.funcCode = text();
         answer.errorCode = text();
         answer.message = text();
         messages(answer.messages);
-        answer.results.resize(count());
+        answer.results.resize(m_in.count());
         for (nav::ProcessingResult& result : answer.results) {
             result.index = text();
             result.batchIndex = text();
             result.invoiceStatus = text();
             messages(result.messages);
-            quint8 has = 0;
-            qint64 bytes = 0;
-            m_in >> has >> bytes;
-            if (has)
+            const bool known = m_in.number<quint8>() != 0;
+            const qint64 bytes = m_in.number<qint64>();
+            if (known)
                 result.originalRequestBytes = bytes;
         }
         answer.readerError = text();
-        m_in >> answer.line >> answer.column;
+        answer.line = m_in.number<qint64>();
+        answer.column = m_in.number<qint64>();
     }
 
 private:
-    QDataStream& m_in;
+    In& m_in;
     const std::vector<QString>& m_texts;
 };
 
@@ -173,13 +225,12 @@ QString answerCacheFileName(const std::string& host, int port, const std::string
 std::optional<CachedAnswer> StoredAnswers::find(int kod, const QByteArray& key) const
 {
     const auto it = m_entries.constFind(kod);
-    if (it == m_entries.cend() || it->key != key)
+    if (it == m_entries.cend() || it->key != QByteArrayView(key))
         return std::nullopt;
-    QDataStream in(it->body);
-    in.setVersion(streamVersion);
+    In in(it->body);
     CachedAnswer entry;
     BodyReader(in, m_texts).entry(entry);
-    if (in.status() != QDataStream::Ok || !in.atEnd())
+    if (in.failed() || !in.atEnd())
         return std::nullopt;
     entry.facts.kod = kod;
     return entry;
@@ -190,40 +241,34 @@ StoredAnswers readAnswerCache(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bytes = file.readAll();
-    if (!bytes.startsWith(magic))
+    StoredAnswers stored;
+    stored.m_file = file.readAll();
+    const QByteArrayView bytes(stored.m_file);
+    const qsizetype head = magic.size() + qsizetype(sizeof(quint32)) + checksumSize;
+    if (bytes.size() < head || !bytes.startsWith(magic))
         return {};
-    QDataStream in(bytes.mid(magic.size()));
-    in.setVersion(streamVersion);
-    quint32 version = 0;
-    QByteArray payload;
-    QByteArray checksum;
-    in >> version;
-    if (version != answerCacheVersion)
+    In version(bytes.sliced(magic.size(), sizeof(quint32)));
+    if (version.number<quint32>() != answerCacheVersion)
         return {};
-    in >> payload >> checksum;
-    if (in.status() != QDataStream::Ok || !in.atEnd() || checksum != checksumOf(payload))
+    const QByteArrayView payload = bytes.sliced(head);
+    if (bytes.sliced(head - checksumSize, checksumSize) != QByteArrayView(checksumOf(payload)))
         return {};
 
-    StoredAnswers stored;
-    QDataStream entries(payload);
-    entries.setVersion(streamVersion);
-    quint32 texts = 0;
-    entries >> texts;
-    for (quint32 i = 0; i < texts && entries.status() == QDataStream::Ok; ++i) {
-        QString text;
-        entries >> text;
-        stored.m_texts.push_back(text);
+    In in(payload);
+    const quint32 texts = in.count();
+    stored.m_texts.reserve(texts + 1);
+    stored.m_texts.emplace_back();
+    for (quint32 i = 0; i < texts && !in.failed(); ++i)
+        stored.m_texts.push_back(QString::fromUtf8(in.bytes()));
+    const quint32 count = in.count();
+    stored.m_entries.reserve(count);
+    for (quint32 i = 0; i < count && !in.failed(); ++i) {
+        const qint32 kod = in.number<qint32>();
+        const QByteArrayView key = in.bytes();
+        const QByteArrayView body = in.bytes();
+        stored.m_entries.insert(kod, {key, body});
     }
-    quint32 count = 0;
-    entries >> count;
-    for (quint32 i = 0; i < count && entries.status() == QDataStream::Ok; ++i) {
-        qint32 kod = 0;
-        StoredAnswers::Entry entry;
-        entries >> kod >> entry.key >> entry.body;
-        stored.m_entries.insert(kod, entry);
-    }
-    if (entries.status() != QDataStream::Ok || !entries.atEnd())
+    if (in.failed() || !in.atEnd())
         return {};
     return stored;
 }
@@ -243,34 +288,38 @@ quint32 AnswerCacheWriter::textId(const QString& text)
 
 void AnswerCacheWriter::add(const QByteArray& key, const nav::SubmissionFacts& facts, const nav::StatusAnswer& answer)
 {
-    QByteArray body;
-    QDataStream bodyOut(&body, QIODevice::WriteOnly);
-    bodyOut.setVersion(streamVersion);
-    BodyWriter(bodyOut, [this](const QString& text) { return textId(text); }).entry(facts, answer);
-    QByteArray record;
-    QDataStream out(&record, QIODevice::WriteOnly);
-    out.setVersion(streamVersion);
-    out << qint32(facts.kod) << key << body;
-    m_entries += record;
+    Out out(m_entries);
+    out.number(qint32(facts.kod));
+    out.bytes(key);
+    // The body's size goes before it, once it is known.
+    const qsizetype sizeAt = m_entries.size();
+    out.number(quint32(0));
+    const auto id = [this](const QString& text) { return textId(text); };
+    BodyWriter<decltype(id)>(out, id).entry(facts, answer);
+    qToLittleEndian(quint32(m_entries.size() - sizeAt - qsizetype(sizeof(quint32))), m_entries.data() + sizeAt);
     ++m_count;
 }
 
 QByteArray AnswerCacheWriter::fileBytes() const
 {
-    QByteArray payload;
-    QDataStream out(&payload, QIODevice::WriteOnly);
-    out.setVersion(streamVersion);
-    out << quint32(m_texts.size());
-    for (const QString& text : m_texts)
-        out << text;
-    out << quint32(m_count);
-    payload += m_entries;
+    QByteArray texts;
+    Out out(texts);
+    out.number(quint32(m_texts.size() - 1));
+    for (size_t id = 1; id < m_texts.size(); ++id)
+        out.bytes(m_texts[id].toUtf8());
+    out.number(quint32(m_count));
 
-    QByteArray rest;
-    QDataStream head(&rest, QIODevice::WriteOnly);
-    head.setVersion(streamVersion);
-    head << answerCacheVersion << payload << checksumOf(payload);
-    return magic + rest;
+    QByteArray file = magic;
+    Out head(file);
+    head.number(answerCacheVersion);
+    QCryptographicHash checksum(QCryptographicHash::Sha256);
+    checksum.addData(texts);
+    checksum.addData(m_entries);
+    file += checksum.result();
+    file.reserve(file.size() + texts.size() + m_entries.size());
+    file += texts;
+    file += m_entries;
+    return file;
 }
 
 bool writeAnswerCache(const QString& path, const AnswerCacheWriter& entries, QString& error)

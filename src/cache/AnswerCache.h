@@ -6,6 +6,7 @@
 #include "nav/StatusAnswer.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -38,10 +39,11 @@ public:
 private:
     friend StoredAnswers readAnswerCache(const QString& path);
     struct Entry {
-        QByteArray key;
-        QByteArray body;
+        QByteArrayView key; // in m_file
+        QByteArrayView body;
     };
-    std::vector<QString> m_texts;
+    QByteArray m_file;
+    std::vector<QString> m_texts; // by id, 0 being none
     QHash<int, Entry> m_entries;
 };
 
@@ -59,6 +61,7 @@ public:
     QByteArray fileBytes() const;
 
 private:
+    // A text's id in the file; 0 for a null text.
     quint32 textId(const QString& text);
     QHash<QString, quint32> m_ids;
     std::vector<QString> m_texts{QString()};

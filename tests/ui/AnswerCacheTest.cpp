@@ -157,7 +157,7 @@ TEST_F(AnswerCacheTest, ADamagedOrOtherFormatFileIsBuiltAgain)
         {"garbage", [](QByteArray& bytes) { bytes.fill('x'); }},
         {"empty", [](QByteArray& bytes) { bytes.clear(); }},
         {"another format", [](QByteArray& bytes) {
-             qToBigEndian<quint32>(cache::answerCacheVersion + 1, bytes.data() + bytes.indexOf('\n') + 1);
+             qToLittleEndian<quint32>(cache::answerCacheVersion + 1, bytes.data() + bytes.indexOf('\n') + 1);
          }},
     };
     for (const auto& c : cases) {
