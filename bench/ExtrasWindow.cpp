@@ -1,5 +1,7 @@
 #include "ExtrasWindow.h"
 
+#include "Events.h"
+
 #include "answers/AnswerReader.h"
 #include "settings/Settings.h"
 #include "TestCluster.h"
@@ -32,7 +34,7 @@ Cost ExtrasWindow::move()
     TDBGrid& list = form->DBGrid1;
     const Cost cost = costOf([&] {
         list.moveCurrentRow(list.currentIndex().row() + 1 < list.model()->rowCount() ? 1 : -list.currentIndex().row());
-        QApplication::processEvents();
+        drainEvents();
     });
     m_boxes.throwIfShown();
     return cost;

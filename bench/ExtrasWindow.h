@@ -19,7 +19,8 @@ public:
     explicit ExtrasWindow(const TestCluster& cluster);
     ~ExtrasWindow();
 
-    // One step down the list, the pane's reload and its paint; back to the top at the end.
+    // One step down the list through to the events left handled (the pane's reload and the
+    // window's paint); back to the top at the end.
     Cost move();
     // Reads every answer again, from the start through to the read's end handled in the
     // window's thread, as the user waits for it (or waits for a read under way to end).

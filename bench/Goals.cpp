@@ -7,10 +7,13 @@ const std::vector<Goal>& goals()
     static const std::vector<Goal> table = {
         {"window/open", 1.03, 0},
         {"open/ZQuery1 held", 1.05, 0},
-        {"grid/first paint against 100 rows after as much memory written", 1.2, 0},
-        {"grid/Page Down against one step and its rows painted", 1.2, 0},
-        {"grid/Ctrl+End against one step and its page painted", 1.2, 0},
-        {"process/start-up", 1.3, 0},
+        {"grid/first paint against 100 rows", 1.2, 0},
+        {"grid/Page Down against a raw window", 1.2, 0},
+        {"grid/Ctrl+End against a raw window", 1.2, 0},
+        {"window/move against a raw window median", 1.3, 0}, // its p99 is reported: it swings by ±30%
+        {"window/move sorted against a raw window median", 1.3, 0},
+        {"window/move filtered against a raw window median", 1.3, 0},
+        {"process/start-up", 1.3, 0}, // both sides less the load timer's 1000 ms
         {"process/start-up close", 1.5, 1000000},
         {"process/start-up peak rss", 1.2, 100000},
         {scaleFigure, 1.1, 0},
@@ -18,9 +21,6 @@ const std::vector<Goal>& goals()
         {"pane/click_16MiB_vs_4kB", 2.0, 0},
         {"pane/accessible_read_16MiB_vs_4kB", 2.0, 0},
         {"pane/memory_16MiB held", 1.0, 0},
-        {"pane/row_move_4kB_vs_libpq_and_layout", 1.1, 0},
-        {"pane/row_move_4kB_vs_libpq_and_layout median", 1.1, 0},
-        {"pane/row_move_4kB_vs_libpq_and_layout p99", 1.1, 0},
         {"decode/130MB_answer", 1.2, 0},
         {"move/decoded_view", 1.1, 0},
         {"move/decoded_view median", 1.1, 0},

@@ -1,7 +1,15 @@
 #include "InTurns.h"
 
 #include <algorithm>
+#include <ctime>
 #include <string>
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 double quantile(std::vector<double> values, double q)
 {

@@ -16,6 +16,9 @@ struct Cost {
     double cpuMs = 0;
 };
 
+// This thread's own processor time: what its work took, without its waits for a core.
+double threadCpuMs();
+
 // The value below which the share `q` of the values lies (0: none, 1: the largest).
 double quantile(std::vector<double> values, double q);
 

@@ -1,6 +1,8 @@
 #include "ListBenchmarks.h"
 
+#include "Events.h"
 #include "HeapUsage.h"
+#include "RawRows.h"
 #include "rows/CsvExport.h"
 #include "TestCluster.h"
 
@@ -35,10 +37,12 @@ const double blockLimitMs = 50;
 
 // What the user waits for after `start`, run from the event loop: the time until `done`
 // holds and the events left are handled (the list's paint too), and the longest the loop
-// went without a turn meanwhile, as a timer firing at every turn sees it.
+// went without a turn meanwhile, as a timer firing at every turn sees it: in wall time, and
+// in the thread's own processor time, which leaves out its waits for a core.
 struct Blocked {
     Cost cost;
     double longestMs = 0;
+    double longestCpuMs = 0; // the window thread's own processor time in its longest turn by that time
 };
 
 Blocked blockedWhile(const std::function<void()>& start, const std::function<bool()>& done)
@@ -48,11 +52,15 @@ Blocked blockedWhile(const std::function<void()>& start, const std::function<boo
     ticker.setInterval(0);
     QElapsedTimer clock;
     qint64 last = 0;
+    double lastCpu = threadCpuMs();
     Blocked blocked;
     const auto tick = [&] {
         const qint64 now = clock.nsecsElapsed();
+        const double cpu = threadCpuMs();
         blocked.longestMs = std::max(blocked.longestMs, double(now - last) / 1e6);
+        blocked.longestCpuMs = std::max(blocked.longestCpuMs, cpu - lastCpu);
         last = now;
+        lastCpu = cpu;
     };
     bool started = false;
     QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
@@ -62,6 +70,7 @@ Blocked blockedWhile(const std::function<void()>& start, const std::function<boo
     });
     blocked.cost = costOf([&] {
         clock.start();
+        lastCpu = threadCpuMs();
         ticker.start();
         QTimer::singleShot(0, &loop, [&] {
             start();
@@ -69,7 +78,7 @@ Blocked blockedWhile(const std::function<void()>& start, const std::function<boo
         });
         loop.exec();
         ticker.stop();
-        QCoreApplication::processEvents();
+        drainEvents();
         tick();
     });
     return blocked;
@@ -107,18 +116,7 @@ void ListBenchmarks::registerAll()
     const int rows = PQntuples(result);
 
     // A keystroke: every row's cells searched for the typed text.
-    const std::function<void()> rawSearch = [=] {
-        int found = 0;
-        for (int row = 0; row < rows; ++row) {
-            for (int column : m_rawColumns) {
-                if (!PQgetisnull(result, row, column) && strcasestr(PQgetvalue(result, row, column), typed)) {
-                    ++found;
-                    break;
-                }
-            }
-        }
-        benchmark::DoNotOptimize(found);
-    };
+    const std::function<void()> rawSearch = [=] { benchmark::DoNotOptimize(rowsHolding(result, m_rawColumns, typed)); };
     const std::function<void()> filter = [this] {
         m_view.applyFilter(textFilter(typed));
         benchmark::DoNotOptimize(m_view.rowCount());
@@ -128,32 +126,7 @@ void ListBenchmarks::registerAll()
     // A bare first sort: each value's collation key made once, the keys sorted.
     const int bizonylatszam = PQfnumber(result, "bizonylatszam");
     auto rawSort = [=](bool ascending) {
-        return [=] {
-            struct Keyed {
-                size_t key;
-                int row;
-            };
-            std::string keys;
-            std::vector<Keyed> keyed(static_cast<size_t>(rows));
-            for (int row = 0; row < rows; ++row) {
-                const char* value = PQgetvalue(result, row, bizonylatszam);
-                const size_t at = keys.size();
-                size_t room = 4 * size_t(PQgetlength(result, row, bizonylatszam)) + 16;
-                keys.resize(at + room);
-                size_t length = std::strxfrm(&keys[at], value, room);
-                if (length >= room) {
-                    keys.resize(at + length + 1);
-                    std::strxfrm(&keys[at], value, length + 1);
-                }
-                keys.resize(at + length + 1);
-                keyed[size_t(row)] = {at, row};
-            }
-            std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-                const int c = std::strcmp(keys.data() + a.key, keys.data() + b.key);
-                return ascending ? c < 0 : c > 0;
-            });
-            benchmark::DoNotOptimize(keyed.data());
-        };
+        return [=] { benchmark::DoNotOptimize(sortedRows(result, bizonylatszam, ascending)); };
     };
     auto sort = [this](Qt::SortOrder order) {
         return [this, order] {
@@ -202,10 +175,11 @@ void ListBenchmarks::registerAll()
     // In the window: the list's model under a view, the work done from the event loop.
     auto addBlocked = [this](const char* name, std::function<void()> raw, std::function<Blocked()> measured) {
         benchmark::RegisterBenchmark(name, [=](benchmark::State& state) {
-            double longest = 0;
+            double longest = 0, longestCpu = 0;
             const auto run = [&] {
                 const Blocked blocked = measured();
                 longest = std::max(longest, blocked.longestMs);
+                longestCpu = std::max(longestCpu, blocked.longestCpuMs);
                 return blocked.cost;
             };
             try {
@@ -220,6 +194,8 @@ void ListBenchmarks::registerAll()
             }
             state.counters["longest_block_ms"] = longest;
             state.counters["raw_longest_block_ms"] = blockLimitMs;
+            state.counters["longest_block_cpu_ms"] = longestCpu;
+            state.counters["raw_longest_block_cpu_ms"] = blockLimitMs;
         })->Unit(benchmark::kMillisecond)->UseManualTime();
     };
     const auto arranged = [this] { return !m_model.arranging(); };
@@ -244,6 +220,7 @@ void ListBenchmarks::registerAll()
             all.cost.wallMs += edit.cost.wallMs;
             all.cost.cpuMs += edit.cost.cpuMs;
             all.longestMs = std::max(all.longestMs, edit.longestMs);
+            all.longestCpuMs = std::max(all.longestCpuMs, edit.longestCpuMs);
         }
         return all;
     });

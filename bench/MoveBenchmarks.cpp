@@ -1,8 +1,8 @@
 #include "MoveBenchmarks.h"
 
+#include "Events.h"
 #include "ExtrasWindow.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 
 MoveBenchmarks::MoveBenchmarks(const TestCluster& cluster) : m_cluster(cluster) {}
@@ -21,7 +21,7 @@ void MoveBenchmarks::moveWithDecodedView(benchmark::State& state)
         // the view they have.
         const auto moveWith = [&](bool decoded) {
             additions.showDecoded(decoded);
-            QApplication::processEvents();
+            drainEvents();
             return window.move();
         };
         m_turns.run(state, [&] { return moveWith(true); }, [&] { return moveWith(false); }).reportQuantiles(state);

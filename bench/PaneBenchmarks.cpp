@@ -112,12 +112,22 @@ InTurns turns;
 
 void fillAndPaint(benchmark::State& state)
 {
-    Pane pane(std::to_string(longKod) + ", " + std::to_string(shortKod));
+    Pane pane("1, " + std::to_string(longKod) + ", " + std::to_string(shortKod));
     pane.query.Open();
     pane.attach();
-    // Row 0 holds the 16 MiB answer, row 1 the 4 kB one; each move fills the pane.
-    turns.run(
-        state, [&] { pane.query.MoveTo(0), pane.paint(); }, [&] { pane.query.MoveTo(1), pane.paint(); });
+    // Row 1 holds the 16 MiB answer, row 2 the 4 kB one. Each side starts from row 0, untimed,
+    // so that its timed move fills the pane: a move to the row already current does nothing.
+    const auto fillFromFirst = [&](int row) {
+        return [&pane, row] {
+            pane.query.MoveTo(0);
+            pane.paint();
+            return costOf([&] {
+                pane.query.MoveTo(row);
+                pane.paint();
+            });
+        };
+    };
+    turns.run(state, fillFromFirst(1), fillFromFirst(2));
 }
 
 // A pane holding the 16 MiB answer and one holding the 4 kB answer, both shown and settled.

@@ -21,6 +21,8 @@ extern char** environ;
 
 namespace {
 
+const double loadTimerMs = 1000;
+
 double nowNs()
 {
     timespec now{};
@@ -75,6 +77,11 @@ ProcessBenchmarks::Run ProcessBenchmarks::run(const std::vector<std::string>& ar
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, notes[1], 3); // dup2 clears close-on-exec
     qputenv("VEROLITA_PROBE_FD", "3");
+    // The same heap settings for both: glibc gives the top of the heap back to the system on a
+    // free once it exceeds the trim threshold, so a close that frees a result lying at the top
+    // (the raw program's) would trim it a page at a time, and one whose result lies below other
+    // blocks (the program's) would not. Neither trims while it frees here.
+    qputenv("GLIBC_TUNABLES", "glibc.malloc.trim_threshold=1073741824");
     std::vector<char*> args;
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
@@ -122,7 +129,8 @@ ProcessBenchmarks::Run ProcessBenchmarks::run(const std::vector<std::string>& ar
     }
     if (loaded == 0 || closing == 0 || peak == 0)
         throw std::runtime_error(argv[0] + " noted no load, close or peak");
-    return {(loaded - start) / 1e6, (end - closing) / 1e6, peak};
+    // The load timer's specified second is the same wait on both sides: it is left out.
+    return {(loaded - start) / 1e6 - loadTimerMs, (end - closing) / 1e6, peak};
 }
 
 void ProcessBenchmarks::startUpAndClose(benchmark::State& state)

@@ -1,6 +1,7 @@
 // Whole processes: the program (its own main with a probe) against a raw Qt and libpq program
-// doing the same steps, started in turns. Start-up: process start to the window shown with
-// both lists loaded. Close: the window's close to the process's end. Peak resident memory.
+// doing the same steps, started in turns, with the same heap settings. Start-up: process start
+// to the window shown with both lists loaded, less the load timer's specified 1000 ms, which
+// both wait. Close: the window's close to the process's end. Peak resident memory.
 #pragma once
 
 #include <QSize>

@@ -44,7 +44,11 @@ int main(int argc, char** argv)
     window.resize(std::atoi(argv[4]), std::atoi(argv[5]));
     window.show();
     PGresult* submissions = nullptr;
-    QTimer::singleShot(1000, &window, [&] {
+    // A timer of the same kind as the window's load timer (coarse).
+    QTimer load;
+    load.setSingleShot(true);
+    load.setInterval(1000);
+    QObject::connect(&load, &QTimer::timeout, &window, [&] {
         submissions = mustExec(conn, argv[3]);
         noteMoment("loaded");
         QTimer::singleShot(100, &window, [&] {
@@ -52,6 +56,7 @@ int main(int argc, char** argv)
             window.close();
         });
     });
+    load.start();
     app.exec();
     PQclear(submissions);
     PQclear(errorLog);

@@ -2,7 +2,10 @@
 
 #include "app/Unit1.h"
 #include "db/SqlText.h"
+#include "Events.h"
 #include "PaintedRegion.h"
+#include "RawListWindow.h"
+#include "RawRows.h"
 #include "settings/Settings.h"
 #include "TestCluster.h"
 
@@ -12,12 +15,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <numeric>
 #include <stdexcept>
 #include <vector>
 
 namespace {
 
-void settle() { QCoreApplication::processEvents(); }
+void settle() { drainEvents(); }
+
+// What the find bar holds in the filtered list's figure: a client's name, in about one row in twelve.
+const char* const typed = "kiss";
 
 // Writes `bytes` of memory, as reading a result of that size into memory does.
 void writeMemory(size_t bytes)
@@ -90,8 +97,9 @@ void WindowBenchmarks::goTo(TDBGrid& grid, int row)
     m_boxes.throwIfShown();
 }
 
-// Through to the rows ready, the first row current and its answer in the pane; raw libpq
-// reads every value of every row and runs the detail once.
+// Through to the rows ready, the first row current, its answer in the pane and the window
+// painted, against the same in the raw window. Both release the rows shown before untimed,
+// and handle the events left until none is.
 void WindowBenchmarks::open(benchmark::State& state)
 {
     TZQuery& query = m_form->ZQuery1;
@@ -107,14 +115,17 @@ void WindowBenchmarks::open(benchmark::State& state)
             throw std::runtime_error("the first row's answer was not loaded");
         return cost;
     };
+    // The raw window's open; as the window's close, the release of the rows shown before
+    // stays out of the time.
+    RawListWindow& raw = rawWindow();
     const auto rawOpen = [&] {
-        pg::Result result(PQexec(m_raw.get(), m_statement.c_str()));
-        const int rows = PQntuples(result.get()), columns = PQnfields(result.get());
-        for (int row = 0; row < rows; ++row) {
-            for (int column = 0; column < columns; ++column)
-                benchmark::DoNotOptimize(PQgetvalue(result.get(), row, column));
-        }
-        rawMove("ZQuery2", PQgetvalue(result.get(), 0, 0));
+        pg::Result before;
+        const Cost cost = costOf([&] {
+            before = raw.open();
+            settle();
+        });
+        raw.throwIfFailed();
+        return cost;
     };
     m_turns.run(state, windowOpen, rawOpen);
 }
@@ -147,6 +158,80 @@ void WindowBenchmarks::moves(benchmark::State& state, int tab, int count)
         tally.reportQuantiles(state);
     }
     m_form->PageControl1.setCurrentIndex(0);
+}
+
+RawListWindow& WindowBenchmarks::rawWindow()
+{
+    if (m_rawWindow)
+        return *m_rawWindow;
+    m_rawWindow = std::make_unique<RawListWindow>(m_raw.get(), m_statement, "ZQuery2", m_form->DBGrid1.size(),
+                                                  m_form->DBMemo1.size());
+    m_rawWindow->open();
+    m_rawWindow->show();
+    if (!QTest::qWaitForWindowExposed(m_rawWindow.get()))
+        throw std::runtime_error("the raw window was not shown");
+    settle();
+    m_rawWindow->throwIfFailed();
+    return *m_rawWindow;
+}
+
+void WindowBenchmarks::arrange(Arranged arranged)
+{
+    QueryTableModel& model = m_form->DBGrid1.tableModel();
+    ResultModel& raw = rawWindow().model;
+    const PGresult* rows = rawWindow().rows();
+    model.clearSort();
+    model.startFilter({});
+    raw.setOrder(std::nullopt);
+    if (arranged == Arranged::Sorted) {
+        const auto& fields = m_form->ZQuery1.Fields();
+        const auto field = std::find_if(fields.begin(), fields.end(),
+                                        [](const TField* f) { return f->FieldName() == "bizonylatszam"; });
+        model.sortBy(int(field - fields.begin()), Qt::AscendingOrder);
+        raw.setOrder(sortedRows(rows, PQfnumber(rows, "bizonylatszam"), true));
+    } else if (arranged == Arranged::Filtered) {
+        FilterCriteria criteria;
+        criteria.text = QString::fromUtf8(typed);
+        model.startFilter(criteria);
+        std::vector<int> columns(size_t(PQnfields(rows)));
+        std::iota(columns.begin(), columns.end(), 0);
+        raw.setOrder(rowsHolding(rows, columns, typed));
+    }
+    while (model.arranging())
+        settle();
+}
+
+// One key Down at a time in both lists, each through to the events left handled: the detail
+// shown and the window painted.
+void WindowBenchmarks::movesAgainstRaw(benchmark::State& state, Arranged arranged, int count)
+{
+    RawListWindow& raw = rawWindow();
+    TDBGrid& grid = m_form->DBGrid1;
+    m_form->PageControl1.setCurrentIndex(0);
+    arrange(arranged);
+    count = std::min({count, grid.model()->rowCount() - 1, raw.model.rowCount() - 1});
+    const auto keyDown = [](QWidget& list) {
+        return [&list] {
+            QTest::keyClick(&list, Qt::Key_Down);
+            settle();
+        };
+    };
+    for (auto _ : state) {
+        goTo(grid, 0);
+        raw.list.setCurrentIndex(raw.model.index(0, 0));
+        settle();
+        Tally tally;
+        for (int i = 0; i < count; ++i)
+            tally.add(m_turns.pair(keyDown(grid), keyDown(raw.list)));
+        m_boxes.throwIfShown();
+        raw.throwIfFailed();
+        if (grid.currentIndex().row() != count || raw.list.currentIndex().row() != count)
+            throw std::runtime_error("the moves did not reach their row");
+        state.SetIterationTime(tally.measuredMs() / 1e3);
+        tally.reportQuantiles(state);
+        tally.reportCpu(state);
+    }
+    arrange(Arranged::AsLoaded);
 }
 
 // The list's first paint after an open, with all the rows against 100 of them. Each
@@ -226,6 +311,29 @@ void WindowBenchmarks::jump(benchmark::State& state, int key, bool sameRegions)
     m_turns.run(state, jumpFromTop, stepToTarget).reportCpu(state);
 }
 
+// The jump from the first row and first column, in the window's list and in the raw window's.
+void WindowBenchmarks::jumpAgainstRaw(benchmark::State& state, int key)
+{
+    RawListWindow& raw = rawWindow();
+    TDBGrid& grid = m_form->DBGrid1;
+    const Qt::KeyboardModifiers modifiers = key == Qt::Key_End ? Qt::ControlModifier : Qt::NoModifier;
+    const auto jumpIn = [&](QAbstractItemView& list) {
+        return [&] {
+            list.setCurrentIndex(list.model()->index(0, 0));
+            settle();
+            return costOf([&] {
+                QTest::keyClick(&list, Qt::Key(key), modifiers);
+                settle();
+            });
+        };
+    };
+    m_turns.run(state, jumpIn(grid), jumpIn(raw.list)).reportCpu(state);
+    m_boxes.throwIfShown();
+    raw.throwIfFailed();
+    if (grid.currentIndex().row() != raw.list.currentIndex().row())
+        throw std::runtime_error("the jumps went to different rows");
+}
+
 void WindowBenchmarks::registerAll(int moveCount)
 {
     auto add = [this](const char* name, std::function<void(benchmark::State&)> body) {
@@ -238,6 +346,13 @@ void WindowBenchmarks::registerAll(int moveCount)
     add("window/open", [this](benchmark::State& s) { open(s); })->Iterations(3);
     add("window/move DBGrid1→DBMemo1", [this, moveCount](benchmark::State& s) { moves(s, 0, moveCount); })->Iterations(1);
     add("window/move DBGrid2→DBMemo2", [this, moveCount](benchmark::State& s) { moves(s, 1, moveCount); })->Iterations(1);
+    const std::pair<const char*, Arranged> arrangements[] = {{"window/move against a raw window", Arranged::AsLoaded},
+                                                             {"window/move sorted against a raw window", Arranged::Sorted},
+                                                             {"window/move filtered against a raw window", Arranged::Filtered}};
+    for (const auto& [name, arranged] : arrangements) {
+        add(name, [this, moveCount, arranged = arranged](benchmark::State& s) { movesAgainstRaw(s, arranged, moveCount); })
+            ->Iterations(1);
+    }
     // Reading a long list's rows writes hundreds of megabytes: the paint after it finds no
     // code or data of its own in the processor's caches. The first figure shows that whole
     // cost, the second what the rows cost the paint itself.
@@ -252,6 +367,10 @@ void WindowBenchmarks::registerAll(int moveCount)
         ->Iterations(20);
     add("grid/Ctrl+End against one step and its page painted",
         [this](benchmark::State& s) { jump(s, Qt::Key_End, true); })
+        ->Iterations(20);
+    add("grid/Ctrl+End against a raw window", [this](benchmark::State& s) { jumpAgainstRaw(s, Qt::Key_End); })
+        ->Iterations(20);
+    add("grid/Page Down against a raw window", [this](benchmark::State& s) { jumpAgainstRaw(s, Qt::Key_PageDown); })
         ->Iterations(20);
     add("grid/Page Down against one step", [this](benchmark::State& s) { jump(s, Qt::Key_PageDown, false); })
         ->Iterations(20);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+class RawListWindow;
 class TestCluster;
 class TForm1;
 class TDBGrid;
@@ -43,13 +44,25 @@ private:
     // The ping and the detail execution a move needs, as raw libpq does them.
     void rawMove(const std::string& detail, const std::string& key);
 
+    // The plain program over the same statement's rows, built at its first use.
+    RawListWindow& rawWindow();
+
+    // How the list is arranged while the moves run.
+    enum class Arranged { AsLoaded, Sorted, Filtered };
+    void arrange(Arranged arranged);
+
     void open(benchmark::State& state);
     void moves(benchmark::State& state, int tab, int count);
+    // Key Down in the window's list against key Down in the raw window's, the rows arranged
+    // alike in both.
+    void movesAgainstRaw(benchmark::State& state, Arranged arranged, int count);
     // The median of `pairs` first paints, against the same in the 100-row window; with
     // `sameMemoryWritten` that window's open is followed by writing as many bytes as the long
     // list's result holds, untimed.
     void firstPaint(benchmark::State& state, int pairs, bool sameMemoryWritten);
     void jump(benchmark::State& state, int key, bool sameRegions);
+    // The same jump from the first row in the window and in the raw window.
+    void jumpAgainstRaw(benchmark::State& state, int key);
     // Makes `row` the list's current row, untimed, with everything it triggers done.
     void goTo(TDBGrid& grid, int row);
 
@@ -62,5 +75,6 @@ private:
     std::unique_ptr<TForm1> m_small;
     pg::Conn m_raw;
     std::string m_statement;
+    std::unique_ptr<RawListWindow> m_rawWindow;
     InTurns m_turns;
 };
