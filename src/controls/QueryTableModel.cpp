@@ -101,15 +101,21 @@ void QueryTableModel::arrangeSteps()
     m_stepsQueued = false;
     QElapsedTimer spent;
     spent.start();
-    // The list's rows change only when a whole pass is done. A sort goes first: a filter
-    // under way would start again in the new order.
+    // The list's rows change only when a whole pass is done, in a turn of its own: showing a
+    // million rows in their new places takes a turn's time by itself. A sort goes first: a
+    // filter under way would start again in the new order.
     if (m_view.sortPending()) {
-        if (stepsDone(spent, [this] { return m_view.sortStep(stepRows); })) {
+        if (m_view.sortStep(0)) {
             arrange([this] { m_view.finishSort(); });
             m_busy.reset();
+        } else {
+            stepsDone(spent, [this] { return m_view.sortStep(stepRows); });
         }
-    } else if (m_view.filterPending() && stepsDone(spent, [this] { return m_view.filterStep(stepRows); })) {
-        arrange([this] { m_view.finishFilter(); });
+    } else if (m_view.filterPending()) {
+        if (m_view.filterStep(0))
+            arrange([this] { m_view.finishFilter(); });
+        else
+            stepsDone(spent, [this] { return m_view.filterStep(stepRows); });
     }
     if (arranging())
         queueSteps();

@@ -14,6 +14,8 @@ namespace {
 
 // Runs this long are sorted at once before the merge passes.
 const size_t blockSize = 512;
+// The collation keys are made into blocks of this size (or of one longer key).
+const size_t keyBlockSize = size_t(1) << 20;
 
 // Milliseconds from day zero, of the date and time the list shows; infinity and years
 // above 9999 in their places before and after all others.
@@ -87,29 +89,37 @@ RowSorter::RowSorter(int rows, std::function<QString(int row)> textOf, Qt::SortO
     };
 }
 
+char* RowSorter::keyRoom(size_t size)
+{
+    if (m_keyBlocks.empty() || m_blockSize - m_blockUsed < size) {
+        m_blockSize = std::max(keyBlockSize, size);
+        m_keyBlocks.emplace_back(new char[m_blockSize]);
+        m_blockUsed = 0;
+    }
+    return m_keyBlocks.back().get() + m_blockUsed;
+}
+
 qint64 RowSorter::textKey(const char* text)
 {
-    const size_t at = m_keys.size();
-    size_t room = 4 * std::strlen(text) + 16;
-    m_keys.resize(at + room);
-    size_t length = std::strxfrm(&m_keys[at], text, room);
+    const size_t room = 4 * std::strlen(text) + 16;
+    char* key = keyRoom(room);
+    const size_t length = std::strxfrm(key, text, room);
     if (length >= room) {
-        room = length + 1;
-        m_keys.resize(at + room);
-        length = std::strxfrm(&m_keys[at], text, room);
+        key = keyRoom(length + 1);
+        std::strxfrm(key, text, length + 1);
     }
-    m_keys.resize(at + length + 1); // with its terminator
-    return qint64(at);
+    m_blockUsed += length + 1; // with its terminator
+    return qint64(reinterpret_cast<quintptr>(key));
 }
 
 template <class Visit>
 void RowSorter::withLess(Visit visit) const
 {
-    const char* keys = m_keys.data();
+    const auto text = [](const Keyed& keyed) { return reinterpret_cast<const char*>(quintptr(keyed.key)); };
     if (m_text && m_descending)
-        visit([keys](const Keyed& a, const Keyed& b) { return std::strcmp(keys + b.key, keys + a.key) < 0; });
+        visit([text](const Keyed& a, const Keyed& b) { return std::strcmp(text(b), text(a)) < 0; });
     else if (m_text)
-        visit([keys](const Keyed& a, const Keyed& b) { return std::strcmp(keys + a.key, keys + b.key) < 0; });
+        visit([text](const Keyed& a, const Keyed& b) { return std::strcmp(text(a), text(b)) < 0; });
     else if (m_descending)
         visit([](const Keyed& a, const Keyed& b) { return b.key < a.key; });
     else
@@ -204,7 +214,7 @@ std::vector<int> RowSorter::takeRows()
         rows.push_back(keyed.row);
     rows.insert(rows.end(), m_nulls.begin(), m_nulls.end());
     m_keyed = {};
-    m_keys = {};
+    m_keyBlocks.clear();
     m_nulls = {};
     return rows;
 }

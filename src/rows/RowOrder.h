@@ -5,7 +5,7 @@
 #include <QtGlobal>
 #include <Qt>
 #include <functional>
-#include <string>
+#include <memory>
 #include <vector>
 
 class TField;
@@ -30,7 +30,7 @@ public:
 
 private:
     struct Keyed {
-        qint64 key; // the value, or where the text's collation key starts in m_keys
+        qint64 key; // the value, or the address of the text's collation key
         int row;
     };
     enum class Phase { Keys, Blocks, Merge, Done };
@@ -39,6 +39,8 @@ private:
     // comparisons.
     template <class Visit>
     void withLess(Visit visit) const;
+    // Where `size` bytes of key fit, in the last block or a new one.
+    char* keyRoom(size_t size);
     qint64 textKey(const char* text);
     void keyRows(size_t& work);
     void sortBlocks(size_t& work);
@@ -49,7 +51,10 @@ private:
     bool m_descending;
     // Adds row's key to m_keyed, or the row to m_nulls.
     std::function<void(int row)> m_addKey;
-    std::string m_keys;
+    // The collation keys, in blocks that stay where they are: one buffer grown as the keys
+    // come would copy every key made so far, a million rows' worth in one step.
+    std::vector<std::unique_ptr<char[]>> m_keyBlocks;
+    size_t m_blockUsed = 0, m_blockSize = 0;
     std::vector<Keyed> m_keyed, m_spare;
     std::vector<int> m_nulls;
     Phase m_phase = Phase::Keys;

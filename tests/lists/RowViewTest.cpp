@@ -331,3 +331,28 @@ TEST_F(RowViewTest, ModelSortsFromTheEventLoopThroughACloseAndANewOpen)
     EXPECT_EQ(model.rowView().sorting(), std::make_pair(0, Qt::AscendingOrder));
     EXPECT_FALSE(QApplication::overrideCursor());
 }
+
+// The turn that ends a pass does not also show its rows: at a million rows each takes about
+// as long as a turn may.
+TEST_F(RowViewTest, ModelShowsAFinishedPassInATurnOfItsOwn)
+{
+    QueryTableModel model;
+    model.setFormats(formats);
+    model.setQuery(&q.ZQuery1);
+    QSignalSpy arranged(&model, &QueryTableModel::rowsArranged);
+    FilterCriteria criteria;
+    criteria.text = QStringLiteral("x");
+    const std::function<void()> starts[] = {[&] { model.sortBy(0, Qt::DescendingOrder); },
+                                            [&] { model.startFilter(criteria); }};
+    for (const auto& start : starts) {
+        arranged.clear();
+        start();
+        QCoreApplication::processEvents(); // the whole pass over a few rows
+        EXPECT_TRUE(model.arranging());
+        EXPECT_EQ(arranged.count(), 0);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(model.arranging());
+        EXPECT_EQ(arranged.count(), 1);
+    }
+}
+
