@@ -2,6 +2,7 @@
 
 #include "app/Unit1.h"
 #include "db/PgHandles.h"
+#include "Events.h"
 #include "Failures.h"
 #include "HeapUsage.h"
 #include "InTurns.h"
@@ -117,17 +118,26 @@ void fillAndPaint(benchmark::State& state)
     pane.attach();
     // Row 1 holds the 16 MiB answer, row 2 the 4 kB one. Each side starts from row 0, untimed,
     // so that its timed move fills the pane: a move to the row already current does nothing.
+    // The events a fill leaves (the search for the lines below a long one, a few kilobytes
+    // between events) are handled in its time; `painted` is the time until the first paint.
+    double paintedMs[2] = {0, 0};
     const auto fillFromFirst = [&](int row) {
-        return [&pane, row] {
+        return [&pane, &paintedMs, row] {
             pane.query.MoveTo(0);
             pane.paint();
+            drainEvents();
             return costOf([&] {
-                pane.query.MoveTo(row);
-                pane.paint();
+                paintedMs[row - 1] += costOf([&] {
+                    pane.query.MoveTo(row);
+                    pane.paint();
+                }).wallMs;
+                drainEvents();
             });
         };
     };
     turns.run(state, fillFromFirst(1), fillFromFirst(2));
+    state.counters["painted_ms"] = paintedMs[0] / double(state.iterations());
+    state.counters["raw_painted_ms"] = paintedMs[1] / double(state.iterations());
 }
 
 // A pane holding the 16 MiB answer and one holding the 4 kB answer, both shown and settled.
