@@ -10,6 +10,7 @@
 #include "TestCluster.h"
 
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
 #include <benchmark/benchmark.h>
@@ -166,6 +167,10 @@ RawListWindow& WindowBenchmarks::rawWindow()
         return *m_rawWindow;
     m_rawWindow = std::make_unique<RawListWindow>(m_raw.get(), m_statement, "ZQuery2", m_form->DBGrid1.size(),
                                                   m_form->DBMemo1.size());
+    // Rows of the list's height, so that both show the same rows and a page is as long.
+    const int rowHeight = m_form->DBGrid1.rowHeight(0);
+    m_rawWindow->list.verticalHeader()->setMinimumSectionSize(rowHeight);
+    m_rawWindow->list.verticalHeader()->setDefaultSectionSize(rowHeight);
     m_rawWindow->open();
     m_rawWindow->show();
     if (!QTest::qWaitForWindowExposed(m_rawWindow.get()))
