@@ -1,5 +1,6 @@
 #include "answers/AnswerReader.h"
 
+#include "answers/AnswerSearch.h"
 #include "cache/AnswerCache.h"
 #include "db/DbError.h"
 #include "db/Fields.h"
@@ -8,10 +9,8 @@
 #include "platform/Stop.h"
 
 #include <QDir>
-#include <QSet>
 #include <algorithm>
 #include <cstdio>
-#include <thread>
 
 namespace answers {
 
@@ -118,16 +117,18 @@ qint64 bytesOf(const TField& field, int row) { return field.isNullAt(row) ? 0 : 
 
 } // namespace
 
-// A read under way: its thread and what stops it.
-struct AnswerReader::Run {
-    quint64 id = 0;
-    platform::StopSwitch stop;
-    std::thread thread;
-};
-
 AnswerReader::AnswerReader(TZQuery& submissions, QString cacheFolder)
-    : m_submissions(submissions), m_cacheFolder(std::move(cacheFolder))
+    : m_submissions(submissions), m_cacheFolder(std::move(cacheFolder)),
+      m_read(QStringLiteral(u"Válaszok olvasása: %1%"), QStringLiteral(u"A válaszok olvasása nem sikerült: %1"))
 {
+    connect(&m_read, &BackgroundRead::noteChanged, this, &AnswerReader::noteChanged);
+    connect(&m_read, &BackgroundRead::ended, this, [this](bool succeeded) {
+        if (!succeeded) {
+            m_digest.reset();
+            m_texts.reset();
+        }
+        emit digestChanged();
+    });
     m_submissions.addListener(this);
     if (m_submissions.Active())
         start();
@@ -153,173 +154,122 @@ QString AnswerReader::cacheFile() const
     return QDir(m_cacheFolder).filePath(cache::answerCacheFileName(settings.HostName, settings.Port, settings.Database));
 }
 
-void AnswerReader::stop()
-{
-    if (!m_run)
-        return;
-    m_run->stop.raise();
-    m_run->thread.join();
-    m_run.reset();
-}
+void AnswerReader::stop() { m_read.stop(); }
 
 void AnswerReader::start()
 {
-    static quint64 lastId = 0;
-    stop();
-    m_run = std::make_unique<Run>();
-    Run& run = *m_run;
-    run.id = ++lastId;
-    const ConnectionProperties settings = m_submissions.Connection();
-    const qint64 total = std::max(1, m_submissions.RecordCount());
+    const qint64 total = m_submissions.RecordCount();
     const QString cacheFile = this->cacheFile();
-    std::vector<ListRow> rows = cacheFile.isEmpty() ? std::vector<ListRow>() : listRows(m_submissions);
-    const quint64 id = run.id;
-    platform::StopSwitch& stop = run.stop;
-    emit noteChanged(QStringLiteral(u"Válaszok olvasása: 0%"));
-
-    // Reports go to the window's thread; one for a reader that is gone by then is dropped.
-    const auto report = [this, id](std::function<void()> call) {
-        QMetaObject::invokeMethod(this, [this, id, call] {
-            if (m_run && m_run->id == id)
-                call();
-        }, Qt::QueuedConnection);
-    };
-    run.thread = std::thread([settings, total, cacheFile, rows = std::move(rows), &stop, report, this]() mutable {
-        const platform::StopSwitch::Watch watch(stop);
-        std::shared_ptr<const nav::AnswerDigest> digest;
+    std::vector<ListRow> listed = cacheFile.isEmpty() ? std::vector<ListRow>() : listRows(m_submissions);
+    m_read.start(m_submissions.Connection(), "Valaszok", applicationName,
+                 [total, cacheFile, rows = std::move(listed), this](BackgroundRead::Session& session) mutable {
+        const cache::StoredAnswers stored = cacheFile.isEmpty() ? cache::StoredAnswers() : cache::readAnswerCache(cacheFile);
+        TZConnection& connection = session.connection;
+        const platform::StopSwitch& stop = session.stop;
         Tally tally;
-        QString failure;
-        try {
-            const cache::StoredAnswers stored = cacheFile.isEmpty() ? cache::StoredAnswers() : cache::readAnswerCache(cacheFile);
-            TZConnection connection("Valaszok");
-            static_cast<ConnectionProperties&>(connection) = settings;
-            connection.ApplicationName = applicationName;
-            connection.Connect();
-            // A kod that several rows share shows, in the pane, the first row the pane's own
-            // statement returns: those are read through that statement, every time.
-            QSet<int> shared;
-            const pg::Result repeats = connection.exec(std::string("SELECT nav.kod") + answersFrom
-                                                       + " WHERE nav.kod IS NOT NULL GROUP BY nav.kod HAVING count(*) > 1");
-            for (int row = 0, n = repeats ? PQntuples(repeats.get()) : 0; row < n; ++row)
-                shared.insert(std::atoi(PQgetvalue(repeats.get(), row, 0)));
-            std::stable_sort(rows.begin(), rows.end(), [](const ListRow& a, const ListRow& b) { return a.kod < b.kod; });
-            for (size_t i = 1; i < rows.size(); ++i) {
-                if (rows[i].kod == rows[i - 1].kod)
-                    shared.insert(rows[i].kod);
-            }
-            StatusResponseQuery detail(connection);
-
-            nav::AnswerDigestBuilder builder;
-            cache::AnswerCacheWriter kept;
-            qint64 done = 0;
-            int shown = 0;
-            const auto progress = [&](qint64 rows) {
-                done += rows;
-                const int percent = int(std::min<qint64>(99, done * 100 / total));
-                if (percent != shown) {
-                    shown = percent;
-                    report([this, percent] { emit noteChanged(QStringLiteral(u"Válaszok olvasása: %1%").arg(percent)); });
-                }
-            };
-            int last = 0; // the last kod of the last page
-            // Opens the page and takes its answers; returns its rows.
-            const auto take = [&](Page& page) {
-                page.query.Open();
-                const int rows = page.query.RecordCount();
-                for (int row = 0; row < rows && !stop.raised(); ++row) {
-                    tally.answerBytes += bytesOf(page.response, row);
-                    const nav::SubmissionFacts facts = page.factsAt(row);
-                    if (builder.has(facts.kod))
-                        continue;
-                    ++tally.fromServer;
-                    if (shared.contains(facts.kod)) {
-                        detail.ZQuery2.Close();
-                        detail.ZQuery2.ParamByName("kod").setAsInteger(facts.kod);
-                        detail.ZQuery2.Open();
-                        const bool none = detail.ZQuery2.IsEmpty();
-                        tally.answerBytes += none ? 0 : bytesOf(detail.ZQuery2inv_stat_response, 0);
-                        builder.add(facts, none ? nav::missingStatusAnswer() : answerOf(detail.ZQuery2inv_stat_response, 0));
-                        continue;
-                    }
-                    const nav::StatusAnswer answer = answerOf(page.response, row);
-                    builder.add(facts, answer);
-                    if (!cacheFile.isEmpty())
-                        kept.add(page.keyAt(row), facts, answer);
-                }
-                if (rows > 0)
-                    last = page.kod.integerAt(rows - 1);
-                page.query.Close();
-                return rows;
-            };
-
-            const std::string order = " ORDER BY nav.kod";
-            const std::string limit = order + " LIMIT " + std::to_string(pageRows);
-            if (stored.size() == 0) {
-                // Every answer, page after page.
-                Page first(connection, "  WHERE nav.kod IS NOT NULL" + limit);
-                Page next(connection, "  WHERE nav.kod > :kod" + limit);
-                for (Page* page = &first; page && !stop.raised();) {
-                    if (page == &next)
-                        next.query.ParamByName("kod").setAsInteger(last);
-                    const int rows = take(*page);
-                    page = rows == pageRows ? &next : nullptr;
-                    progress(rows);
-                }
-            } else {
-                // The list's rows that the cache holds as they are now come from it; the
-                // others are read by their kods, a page of them at a time.
-                std::vector<int> wanted;
-                for (size_t i = 0; i < rows.size() && !stop.raised(); ++i) {
-                    const ListRow& row = rows[i];
-                    if (i > 0 && rows[i - 1].kod == row.kod)
-                        continue;
-                    const std::optional<cache::CachedAnswer> entry
-                        = shared.contains(row.kod) ? std::nullopt : stored.find(row.kod, row.key);
-                    if (!entry) {
-                        wanted.push_back(row.kod);
-                        continue;
-                    }
-                    builder.add(entry->facts, entry->answer);
-                    kept.add(row.key, entry->facts, entry->answer);
-                    ++tally.fromCache;
-                }
-                progress(tally.fromCache);
-                Page chosen(connection, "  WHERE nav.kod = ANY(CAST(:kods AS integer[]))" + order);
-                for (size_t from = 0; from < wanted.size() && !stop.raised(); from += pageRows) {
-                    const auto begin = wanted.begin() + std::ptrdiff_t(from);
-                    chosen.query.ParamByName("kods").setAsIntegers(
-                        std::vector<int>(begin, begin + std::ptrdiff_t(std::min<size_t>(pageRows, wanted.size() - from))));
-                    take(chosen);
-                    progress(std::min<qint64>(pageRows, qint64(wanted.size() - from)));
-                }
-            }
-            if (stop.raised())
-                return;
-            digest = std::make_shared<const nav::AnswerDigest>(builder.finish());
-            QString error;
-            if (!cacheFile.isEmpty() && !cache::writeAnswerCache(cacheFile, kept, error))
-                std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral(u"A válaszok gyorsítótára nem menthető (%1): %2")
-                                                            .arg(QDir::toNativeSeparators(cacheFile), error)));
-        } catch (const StopRequested&) {
-            return; // the window is closing, or the list opened again: nothing to tell
-        } catch (const std::exception& e) {
-            failure = QString::fromLocal8Bit(e.what());
+        // A kod that several rows share shows, in the pane, the first row the pane's own
+        // statement returns: those are read through that statement, every time.
+        QSet<int> shared = sharedKods(connection, answersFrom, "nav.kod");
+        std::stable_sort(rows.begin(), rows.end(), [](const ListRow& a, const ListRow& b) { return a.kod < b.kod; });
+        for (size_t i = 1; i < rows.size(); ++i) {
+            if (rows[i].kod == rows[i - 1].kod)
+                shared.insert(rows[i].kod);
         }
-        // The session has ended by now: the window's thread joins this one at once.
-        report([this, digest, tally, failure] { finished(digest, tally, failure); });
-    });
-}
+        StatusResponseQuery detail(connection);
 
-void AnswerReader::finished(std::shared_ptr<const nav::AnswerDigest> digest, const Tally& tally, const QString& failure)
-{
-    m_run->thread.join();
-    m_run.reset();
-    m_digest = std::move(digest);
-    if (m_digest)
-        m_tally = tally;
-    emit noteChanged(failure.isEmpty() ? QString()
-                                       : QStringLiteral(u"A válaszok olvasása nem sikerült: %1").arg(failure));
-    emit digestChanged();
+        nav::AnswerDigestBuilder builder;
+        cache::AnswerCacheWriter kept;
+        qint64 done = 0;
+        const auto progress = [&](qint64 rows) {
+            done += rows;
+            session.progress(done, total);
+        };
+        int last = 0; // the last kod of the last page
+        // Opens the page and takes its answers; returns its rows.
+        const auto take = [&](Page& page) {
+            page.query.Open();
+            const int rows = page.query.RecordCount();
+            for (int row = 0; row < rows && !stop.raised(); ++row) {
+                tally.answerBytes += bytesOf(page.response, row);
+                const nav::SubmissionFacts facts = page.factsAt(row);
+                if (builder.has(facts.kod))
+                    continue;
+                ++tally.fromServer;
+                if (shared.contains(facts.kod)) {
+                    detail.ZQuery2.Close();
+                    detail.ZQuery2.ParamByName("kod").setAsInteger(facts.kod);
+                    detail.ZQuery2.Open();
+                    const bool none = detail.ZQuery2.IsEmpty();
+                    tally.answerBytes += none ? 0 : bytesOf(detail.ZQuery2inv_stat_response, 0);
+                    builder.add(facts, none ? nav::missingStatusAnswer() : answerOf(detail.ZQuery2inv_stat_response, 0));
+                    continue;
+                }
+                const nav::StatusAnswer answer = answerOf(page.response, row);
+                builder.add(facts, answer);
+                if (!cacheFile.isEmpty())
+                    kept.add(page.keyAt(row), facts, answer);
+            }
+            if (rows > 0)
+                last = page.kod.integerAt(rows - 1);
+            page.query.Close();
+            return rows;
+        };
+
+        const std::string order = " ORDER BY nav.kod";
+        const std::string limit = order + " LIMIT " + std::to_string(pageRows);
+        if (stored.size() == 0) {
+            // Every answer, page after page.
+            Page first(connection, "  WHERE nav.kod IS NOT NULL" + limit);
+            Page next(connection, "  WHERE nav.kod > :kod" + limit);
+            for (Page* page = &first; page && !stop.raised();) {
+                if (page == &next)
+                    next.query.ParamByName("kod").setAsInteger(last);
+                const int rows = take(*page);
+                page = rows == pageRows ? &next : nullptr;
+                progress(rows);
+            }
+        } else {
+            // The list's rows that the cache holds as they are now come from it; the
+            // others are read by their kods, a page of them at a time.
+            std::vector<int> wanted;
+            for (size_t i = 0; i < rows.size() && !stop.raised(); ++i) {
+                const ListRow& row = rows[i];
+                if (i > 0 && rows[i - 1].kod == row.kod)
+                    continue;
+                const std::optional<cache::CachedAnswer> entry
+                    = shared.contains(row.kod) ? std::nullopt : stored.find(row.kod, row.key);
+                if (!entry) {
+                    wanted.push_back(row.kod);
+                    continue;
+                }
+                builder.add(entry->facts, entry->answer);
+                kept.add(row.key, entry->facts, entry->answer);
+                ++tally.fromCache;
+            }
+            progress(tally.fromCache);
+            Page chosen(connection, "  WHERE nav.kod = ANY(CAST(:kods AS integer[]))" + order);
+            for (size_t from = 0; from < wanted.size() && !stop.raised(); from += pageRows) {
+                const auto begin = wanted.begin() + std::ptrdiff_t(from);
+                chosen.query.ParamByName("kods").setAsIntegers(
+                    std::vector<int>(begin, begin + std::ptrdiff_t(std::min<size_t>(pageRows, wanted.size() - from))));
+                take(chosen);
+                progress(std::min<qint64>(pageRows, qint64(wanted.size() - from)));
+            }
+        }
+        if (stop.raised())
+            return std::function<void()>();
+        auto digest = std::make_shared<const nav::AnswerDigest>(builder.finish());
+        auto texts = foldTexts(*digest);
+        QString error;
+        if (!cacheFile.isEmpty() && !cache::writeAnswerCache(cacheFile, kept, error))
+            std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral(u"A válaszok gyorsítótára nem menthető (%1): %2")
+                                                        .arg(QDir::toNativeSeparators(cacheFile), error)));
+        return std::function<void()>([this, digest, texts, tally] {
+            m_digest = digest;
+            m_texts = texts;
+            m_tally = tally;
+        });
+    });
 }
 
 } // namespace answers

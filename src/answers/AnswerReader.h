@@ -2,8 +2,10 @@
 // into a digest: the window's own session, its list and its current row stay untouched.
 #pragma once
 
+#include "answers/BackgroundRead.h"
 #include "db/TZQuery.h"
 #include "nav/AnswerDigest.h"
+#include "rows/FoldedTexts.h"
 
 #include <QObject>
 #include <QString>
@@ -26,6 +28,8 @@ public:
 
     // The last finished read, or nullptr.
     std::shared_ptr<const nav::AnswerDigest> digest() const { return m_digest; }
+    // Its texts folded for the find bar, under the same ids; nullptr without a digest.
+    std::shared_ptr<const FoldedTexts> searchTexts() const { return m_texts; }
     // Where the last finished read took its answers from.
     struct Tally {
         int fromServer = 0;
@@ -35,7 +39,7 @@ public:
     Tally tally() const { return m_tally; }
     // The cache file of the list's server and database; empty without a cache folder.
     QString cacheFile() const;
-    bool reading() const { return m_run != nullptr; }
+    bool reading() const { return m_read.running(); }
     // Ends a read under way; the digest of the last one stays.
     void stop();
     // Reads again from the first page; a read under way ends first.
@@ -51,17 +55,16 @@ signals:
     void digestChanged();
 
 private:
-    struct Run;
     void queryOpenedOrClosed(TZQuery& query) override;
     void queryRowChanged(TZQuery&) override {}
-    // In the window's thread, when the read's thread has ended or is about to.
-    void finished(std::shared_ptr<const nav::AnswerDigest> digest, const Tally& tally, const QString& failure);
 
     TZQuery& m_submissions;
     QString m_cacheFolder;
     Tally m_tally;
-    std::unique_ptr<Run> m_run;
     std::shared_ptr<const nav::AnswerDigest> m_digest;
+    std::shared_ptr<const FoldedTexts> m_texts;
+    // Last: its thread ends before the rest goes.
+    BackgroundRead m_read;
 };
 
 } // namespace answers

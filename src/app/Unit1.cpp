@@ -85,6 +85,8 @@ void TForm1::addListTools()
         setup.extras = m_view.Extras;
         setup.refreshSeconds = m_view.RefreshSeconds;
         setup.filterFields = {&submissions.ZQuery1invoice_status, &submissions.ZQuery1letrejott_datum};
+        if (responseAdditions)
+            responseAdditions->extendFilter(setup.filterFields);
         setup.csvName = QStringLiteral(u"kuldemenyek.csv");
         listTools1 = tools(TabSheet1, DBGrid1, ZQuery1, std::move(setup));
     }
@@ -94,6 +96,7 @@ void TForm1::addListTools()
         setup.filterFields = {nullptr, &errorLog.ZQuery3esemeny_timestamp};
         setup.csvName = QStringLiteral(u"hibanaplo.csv");
         listTools2 = tools(TabSheet2, DBGrid2, ZQuery3, std::move(setup));
+        errorLogSearch = std::make_unique<nav::ErrorLogSearch>(ZQuery3, DBGrid2, *listTools2->findBar());
     }
 }
 

@@ -10,6 +10,7 @@
 #include "db/Queries.h"
 #include "db/TZConnection.h"
 #include "lists/ListTools.h"
+#include "navui/ErrorLogSearch.h"
 #include "navui/ResponseAdditions.h"
 #include "settings/ViewSettings.h"
 
@@ -75,6 +76,8 @@ public:
     // What the [View] settings add to the lists: nothing by default.
     std::unique_ptr<ListTools> listTools1;
     std::unique_ptr<ListTools> listTools2;
+    // With extras, the error log's find bar searches the entries' whole texts too.
+    std::unique_ptr<nav::ErrorLogSearch> errorLogSearch;
     // What [View] Extras adds to the window itself: toolbar, zoom, the remembered state.
     std::unique_ptr<WindowExtras> windowExtras;
 

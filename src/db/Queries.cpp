@@ -40,6 +40,6 @@ ErrorLogQuery::ErrorLogQuery(TZConnection& connection)
 
 ErrorTextQuery::ErrorTextQuery(TZConnection& connection)
     : ZQuery4(connection, "ZQuery4", {"SELECT nav.hiba", errorLogFrom, "  WHERE kod = :kod"}),
-      ZQuery4hiba(ZQuery4, "hiba", {5000})
+      ZQuery4hiba(ZQuery4, "hiba", {textSize})
 {
 }

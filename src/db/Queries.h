@@ -42,6 +42,8 @@ struct ErrorLogQuery {
 // The full text of one error-log entry.
 struct ErrorTextQuery {
     explicit ErrorTextQuery(TZConnection& connection);
+    // The most of an entry's text the pane shows.
+    static constexpr int textSize = 5000;
     TZQuery ZQuery4;
     TStringField ZQuery4hiba;
 };

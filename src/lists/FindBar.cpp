@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QScopedValueRollback>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -16,11 +18,16 @@ namespace {
 const QDate noDate(2000, 1, 1);
 const int spacing = 4;
 
-const char* const statusTexts[] = {"Mind", "Kész", "Elutasítva", "Feldolgozás alatt"};
+const char* const statusTexts[] = {"Mind", "Kész", "Elutasítva", "Feldolgozás alatt", "Bejelentetlen"};
+
+QString buttonText(size_t group, const QString& count)
+{
+    return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(statusTexts[group]), count);
+}
 
 } // namespace
 
-FindBar::FindBar(QWidget* parent, bool statusButtons) : QWidget(parent)
+FindBar::FindBar(QWidget* parent, bool statusButtons, bool unreported) : QWidget(parent)
 {
     auto* rows = new QVBoxLayout(this);
     rows->setContentsMargins(2, 2, 2, 2);
@@ -46,7 +53,9 @@ FindBar::FindBar(QWidget* parent, bool statusButtons) : QWidget(parent)
     if (statusButtons) {
         auto* group = new QButtonGroup(this);
         // "Mind" last on screen, as the widest choice, but first in StatusGroup.
-        for (int i : {1, 2, 3, 0}) {
+        for (int i : {1, 2, 3, 4, 0}) {
+            if (i == int(StatusGroup::Unreported) && !unreported)
+                continue;
             auto* button = new QToolButton(this);
             button->setCheckable(true);
             button->setAutoRaise(true);
@@ -163,14 +172,44 @@ void FindBar::clear()
     m_to->setDate(noDate);
 }
 
-void FindBar::showCounts(int shown, int total, const StatusCounts& counts)
+void FindBar::showCounts(int shown, int total, const StatusCounts& counts, int inside, const QString& insideWords)
 {
-    m_count->setText(QStringLiteral("%1 / %2 sor").arg(shown).arg(total));
+    QString text = QStringLiteral("%1 / %2 sor").arg(shown).arg(total);
+    if (inside > 0)
+        text += QStringLiteral(u", ebből %1 sor %2").arg(inside).arg(insideWords);
+    m_count->setText(text);
+    fixButtonWidths(total);
     for (size_t i = 0; i < m_status.size(); ++i) {
         if (m_status[i])
-            m_status[i]->setText(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(statusTexts[i])).arg(counts.of(StatusGroup(i))));
+            m_status[i]->setText(buttonText(i, QString::number(counts.of(StatusGroup(i)))));
     }
     arrangeRows();
+}
+
+void FindBar::fixButtonWidths(int total)
+{
+    const int digits = int(QString::number(std::max(total, 0)).size());
+    if (digits == m_widthsDigits)
+        return;
+    m_widthsDigits = digits;
+    for (size_t i = 0; i < m_status.size(); ++i) {
+        QToolButton* button = m_status[i];
+        if (!button)
+            continue;
+        // The widest digit, as many times as the most rows have digits.
+        const QFontMetrics metrics(button->font());
+        QChar widest = u'0';
+        for (QChar digit = u'1'; digit <= u'9'; digit = QChar(digit.unicode() + 1)) {
+            if (metrics.horizontalAdvance(digit) > metrics.horizontalAdvance(widest))
+                widest = digit;
+        }
+        const QString kept = button->text();
+        button->setMinimumWidth(0);
+        button->setMaximumWidth(QWIDGETSIZE_MAX);
+        button->setText(buttonText(i, QString(digits, widest)));
+        button->setFixedWidth(button->sizeHint().width());
+        button->setText(kept);
+    }
 }
 
 void FindBar::showLoaded(const QString& text) { m_loaded->setText(text); }

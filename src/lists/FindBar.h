@@ -18,14 +18,17 @@ class QToolButton;
 class FindBar : public QWidget {
     Q_OBJECT
 public:
-    // `statusButtons`: the submissions list has them, the error log has not.
-    FindBar(QWidget* parent, bool statusButtons);
+    // `statusButtons`: the submissions list has them, the error log has not; `unreported`: the
+    // button "Bejelentetlen" too.
+    FindBar(QWidget* parent, bool statusButtons, bool unreported = false);
 
     FilterCriteria criteria() const;
     // Back to no filter, without telling anyone.
     void clear();
 
-    void showCounts(int shown, int total, const StatusCounts& counts);
+    // `inside` of the rows shown were found only in their text beyond the cells, which
+    // `insideWords` names ("a válasz szövege alapján").
+    void showCounts(int shown, int total, const StatusCounts& counts, int inside = 0, const QString& insideWords = {});
     void showLoaded(const QString& text);
     // A line of work under way beside the load time, such as reading the answers; empty: none.
     void showNote(const QString& text);
@@ -49,7 +52,11 @@ private:
     void arrangeRows();
 
     QLineEdit* m_text;
-    std::array<QToolButton*, 4> m_status{}; // in the order of StatusGroup
+    // Each as wide as its widest count up to `total`'s digits: counts change, places do not.
+    void fixButtonWidths(int total);
+
+    std::array<QToolButton*, 5> m_status{}; // in the order of StatusGroup
+    int m_widthsDigits = 0;
     QDateEdit* m_from;
     QDateEdit* m_to;
     QLabel* m_count;

@@ -54,7 +54,7 @@ ListTools::ListTools(TTabSheet& page, TDBGrid& grid, TZQuery& query, ErrorBoxes&
         return;
     }
 
-    m_bar = new FindBar(&m_page, m_setup.filterFields.status != nullptr);
+    m_bar = new FindBar(&m_page, m_setup.filterFields.status != nullptr, bool(m_setup.filterFields.latestUnreported));
     m_page.setBottom(m_bar);
     connect(m_bar, &FindBar::criteriaChanged, this, [this] { m_grid.tableModel().startFilter(m_bar->criteria()); });
     connect(m_bar, &FindBar::toList, this, [this] { m_grid.setFocus(Qt::ShortcutFocusReason); });
@@ -142,7 +142,7 @@ void ListTools::showCounts()
     if (!m_bar)
         return;
     const RowView& view = m_grid.tableModel().rowView();
-    m_bar->showCounts(view.rowCount(), view.totalRows(), view.counts());
+    m_bar->showCounts(view.rowCount(), view.totalRows(), view.counts(), view.insideOnly(), view.filterFields().insideWords);
 }
 
 bool ListTools::busy() const

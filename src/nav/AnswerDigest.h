@@ -59,6 +59,8 @@ public:
     int answerCount() const { return int(m_answers.size()); }
 
     const QString& text(quint32 id) const { return m_texts[id]; }
+    // Ids run from 0 (no text) to textCount() - 1.
+    int textCount() const { return int(m_texts.size()); }
     const DigestMessage* messages(const DigestAnswer& answer) const { return m_messages.data() + answer.firstMessage; }
     const DigestInvoice* invoices(const DigestAnswer& answer) const { return m_invoices.data() + answer.firstInvoice; }
     // The first blocking message, else the first warning or information; nullptr: none.

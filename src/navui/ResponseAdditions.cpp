@@ -5,7 +5,9 @@
 #include "controls/TTabSheet.h"
 #include "db/Clock.h"
 #include "db/TZQuery.h"
+#include "answers/AnswerSearch.h"
 #include "lists/FindBar.h"
+#include "navui/Invoices.h"
 
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -114,6 +116,25 @@ ResponseAdditions::ResponseAdditions(const Tab& tab, const ViewSettings& view, c
     showMarks(view.StatusMarks);
     if (view.Extras)
         showAnswerColumns(view.AnswerColumns);
+}
+
+void ResponseAdditions::extendFilter(FilterFields& fields)
+{
+    if (!m_reader)
+        return;
+    const TField& kod = m_tab.submissions.FieldByName("kod");
+    fields.inside = [this, &kod](const std::string& needle) {
+        return answers::answerMatcher(kod, m_reader->digest(), m_reader->searchTexts(), needle);
+    };
+    fields.insideWords = QStringLiteral(u"a válasz szövege alapján");
+    fields.latestUnreported = [this] {
+        return latestUnreported(m_tab.submissions, [this](int row) { return m_marks.statusOf(row) == StatusMark::Done; });
+    };
+    // Final and not reported, or waiting for an answer too long.
+    fields.unreported = [this](int row) {
+        const RowMark mark = m_marks.markOf(row);
+        return mark == RowMark::Aborted || mark == RowMark::PendingTooLong;
+    };
 }
 
 void ResponseAdditions::showDecoded(bool shown)

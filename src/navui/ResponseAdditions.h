@@ -5,6 +5,7 @@
 #include "answers/AnswerReader.h"
 #include "navui/DecodedView.h"
 #include "navui/StatusMarks.h"
+#include "rows/RowFilter.h"
 #include "settings/ViewSettings.h"
 
 #include <QAction>
@@ -46,6 +47,10 @@ public:
     // The list's columns "Eredmény" and "NAV üzenet", with extras on.
     bool answerColumnsShown() const { return m_columnsShown; }
     void showAnswerColumns(bool shown);
+
+    // With extras on, the list's filter finds rows by their answers too and gains the button
+    // "Bejelentetlen"; else nothing changes. For the filter fields the list's tools start with.
+    void extendFilter(FilterFields& fields);
 
     DecodedView& decodedView() { return m_decodedView; }
     const StatusMarks& marks() const { return m_marks; }

@@ -12,6 +12,7 @@ int StatusCounts::of(StatusGroup group) const
     case StatusGroup::Done: return done;
     case StatusGroup::Aborted: return aborted;
     case StatusGroup::Pending: return pending;
+    case StatusGroup::Unreported: return unreported;
     }
     return 0;
 }
@@ -39,6 +40,8 @@ RowFilter::RowFilter(const TZQuery& query, FilterFields fields, const FilterCrit
         if (couldMatch(field->kind()))
             m_searched.push_back(field);
     }
+    if (m_fields.inside && !m_needle.empty())
+        m_inside = m_fields.inside(m_needle);
 }
 
 bool RowFilter::couldMatch(FieldKind kind) const
@@ -79,6 +82,7 @@ bool RowFilter::passesTextAndDate(int row)
         if (day < m_fromDay || day > m_toDay)
             return false;
     }
+    m_foundInside = false;
     if (m_needle.empty())
         return true;
     // One search over the row's cells, each ended by a separator that no needle holds.
@@ -87,7 +91,10 @@ bool RowFilter::passesTextAndDate(int row)
         appendCell(*field, row);
         m_rowText.push_back('\x1f');
     }
-    return std::string_view(m_rowText).find(m_needle) != std::string_view::npos;
+    if (std::string_view(m_rowText).find(m_needle) != std::string_view::npos)
+        return true;
+    m_foundInside = m_inside && m_inside(row);
+    return m_foundInside;
 }
 
 StatusGroup RowFilter::statusOf(int row) const

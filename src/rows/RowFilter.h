@@ -14,14 +14,16 @@
 class TField;
 class TZQuery;
 
-// The status buttons, from the authority's processing status of a submission.
-enum class StatusGroup { All, Done, Aborted, Pending };
+// The status buttons, from the authority's processing status of a submission. Unreported
+// is a button of its own that no status gives: see FilterFields::latestUnreported.
+enum class StatusGroup { All, Done, Aborted, Pending, Unreported };
 
 struct StatusCounts {
     int all = 0;
     int done = 0;
     int aborted = 0;
     int pending = 0;
+    int unreported = 0;
     int of(StatusGroup group) const;
 };
 
@@ -46,6 +48,16 @@ struct FilterFields {
     const TField* date;   // none: no date range
     // A row's group when something knows more than the status field (none: the field decides).
     std::function<StatusGroup(int row)> groupOf;
+    // The "Bejelentetlen" button (none: there is none): `latestUnreported` marks, once per load
+    // and per change of groups, each invoice's latest row when none of its rows counts as
+    // reported; `unreported` tells of such a row, at every pass, whether it waits for the user.
+    std::function<std::vector<bool>()> latestUnreported;
+    std::function<bool(int row)> unreported;
+    // Text a row holds beyond its cells (its stored answer, its whole error text): given the
+    // folded text typed, a test of rows for one pass (none: nothing read yet). None: the cells only.
+    std::function<std::function<bool(int row)>(const std::string& needle)> inside;
+    // How the status line names the rows found only there: "a válasz szövege alapján".
+    QString insideWords;
 };
 
 StatusGroup statusGroupOf(std::string_view status);
@@ -58,6 +70,8 @@ public:
               const DisplayFormats& formats, const TextFold& fold);
 
     bool passesTextAndDate(int row);
+    // Whether the last row that passed was found only in its text beyond the cells.
+    bool foundInside() const { return m_foundInside; }
     StatusGroup statusOf(int row) const;
     bool statusWanted(StatusGroup group) const
     {
@@ -76,6 +90,8 @@ private:
     const DisplayFormats& m_formats;
     const TextFold& m_fold;
     std::string m_needle;
+    std::function<bool(int row)> m_inside;
+    bool m_foundInside = false;
     std::vector<const TField*> m_searched; // the fields whose texts could hold the needle
     qint64 m_fromDay, m_toDay;
     bool m_timesToTheSecond;

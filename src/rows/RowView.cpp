@@ -19,6 +19,7 @@ struct RowView::Run {
     std::vector<int> source;
     size_t next = 0;
     std::vector<int> found;
+    int inside = 0; // of the rows found, those found only in their text beyond the cells
     StatusCounts counts;
 };
 
@@ -55,6 +56,23 @@ QString columnText(const TZQuery& query, const ComputedColumns& computed, int co
     return extra < computed.size() ? computed[extra].text(queryRow) : QString();
 }
 
+namespace {
+
+void count(StatusCounts& counts, StatusGroup group, bool unreported)
+{
+    switch (group) {
+    case StatusGroup::Done: ++counts.done; break;
+    case StatusGroup::Aborted: ++counts.aborted; break;
+    case StatusGroup::Pending: ++counts.pending; break;
+    case StatusGroup::All:
+    case StatusGroup::Unreported: break;
+    }
+    if (unreported)
+        ++counts.unreported;
+}
+
+} // namespace
+
 RowView::RowView() = default;
 RowView::~RowView() = default;
 
@@ -89,6 +107,7 @@ void RowView::reload()
     m_run.reset();
     m_filtered = false; // the rows it kept are gone
     m_allCounts.reset();
+    m_latestUnreported.reset();
     buildOrder();
     applyFilter(criteria);
     if (asked)
@@ -234,6 +253,7 @@ void RowView::startFilter(const FilterCriteria& criteria)
         m_filtered = false;
         m_visible.clear();
         m_visible.shrink_to_fit();
+        m_insideOnly = 0;
         if (!m_allCounts)
             countAllRows();
         m_counts = *m_allCounts;
@@ -267,15 +287,13 @@ bool RowView::filterStep(int rows)
         if (!run.filter.passesTextAndDate(row))
             continue;
         const StatusGroup group = run.filter.statusOf(row);
+        const bool unreported = isUnreported(row);
         ++run.counts.all;
-        switch (group) {
-        case StatusGroup::Done: ++run.counts.done; break;
-        case StatusGroup::Aborted: ++run.counts.aborted; break;
-        case StatusGroup::Pending: ++run.counts.pending; break;
-        case StatusGroup::All: break;
-        }
-        if (run.filter.statusWanted(group))
+        count(run.counts, group, unreported);
+        if (run.criteria.status == StatusGroup::Unreported ? unreported : run.filter.statusWanted(group)) {
             run.found.push_back(row);
+            run.inside += run.filter.foundInside() ? 1 : 0;
+        }
     }
     return run.next >= total;
 }
@@ -287,6 +305,7 @@ void RowView::finishFilter()
     Run& run = *m_run;
     m_criteria = run.criteria;
     m_counts = run.counts;
+    m_insideOnly = run.inside;
     m_visible = std::move(run.found);
     m_visible.shrink_to_fit();
     m_filtered = true;
@@ -299,17 +318,20 @@ void RowView::countAllRows()
     StatusCounts counts;
     if (m_query && m_query->Active() && m_fields.status) {
         RowFilter filter(*m_query, m_fields, {}, m_formats, m_fold);
-        for (int row = 0, n = totalRows(); row < n; ++row) {
-            switch (filter.statusOf(row)) {
-            case StatusGroup::Done: ++counts.done; break;
-            case StatusGroup::Aborted: ++counts.aborted; break;
-            case StatusGroup::Pending: ++counts.pending; break;
-            case StatusGroup::All: break;
-            }
-        }
+        for (int row = 0, n = totalRows(); row < n; ++row)
+            count(counts, filter.statusOf(row), isUnreported(row));
     }
     counts.all = totalRows();
     m_allCounts = counts;
+}
+
+bool RowView::isUnreported(int row)
+{
+    if (!m_fields.latestUnreported || !m_fields.unreported)
+        return false;
+    if (!m_latestUnreported)
+        m_latestUnreported = m_fields.latestUnreported();
+    return size_t(row) < m_latestUnreported->size() && (*m_latestUnreported)[size_t(row)] && m_fields.unreported(row);
 }
 
 void RowView::applyFilter(const FilterCriteria& criteria)

@@ -85,9 +85,15 @@ public:
     const FilterCriteria& criteria() const { return m_criteria; }
     // Per status button: the rows that pass the text and the dates.
     const StatusCounts& counts() const { return m_counts; }
+    // Of the rows shown, those found only in their text beyond the cells (FilterFields::inside).
+    int insideOnly() const { return m_insideOnly; }
     // The rows' status groups changed (FilterFields::groupOf answers anew): the counts
-    // without a filter are made again when next asked for.
-    void groupsChanged() { m_allCounts.reset(); }
+    // without a filter, and the invoices' latest rows, are made again when next asked for.
+    void groupsChanged()
+    {
+        m_allCounts.reset();
+        m_latestUnreported.reset();
+    }
 
 private:
     struct Run;
@@ -102,6 +108,8 @@ private:
     // Shows the rows that the filter keeps in the order now set.
     void showInOrder();
     void countAllRows();
+    // Under the "Bejelentetlen" button (FilterFields::latestUnreported).
+    bool isUnreported(int row);
     void mapShownRows();
 
     const TZQuery* m_query = nullptr;
@@ -114,6 +122,9 @@ private:
     StatusCounts m_counts;
     // The counts without a filter, made once per reload.
     std::optional<StatusCounts> m_allCounts;
+    int m_insideOnly = 0;
+    // FilterFields::latestUnreported's marks, made once per reload and change of groups.
+    std::optional<std::vector<bool>> m_latestUnreported;
     // The two index arrays: the sorted order of all rows (empty: the server's), and the
     // rows that pass the filter in that order (unused while nothing is filtered).
     std::vector<int> m_order;

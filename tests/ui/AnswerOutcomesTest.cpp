@@ -2,6 +2,7 @@
 // against a real server.
 #include "UiTest.h"
 
+#include "AnswerXml.h"
 #include "lists/FindBar.h"
 #include "TableLock.h"
 #include "TcpRelay.h"
@@ -14,20 +15,6 @@
 namespace {
 
 const char* const adoszam = "11111111-2-41";
-
-std::string answer(const std::string& results)
-{
-    return R"(<?xml version="1.0" encoding="UTF-8"?><QueryTransactionStatusResponse )"
-           R"(xmlns="http://schemas.nav.gov.hu/OSA/3.0/api" xmlns:ns2="http://schemas.nav.gov.hu/NTCA/1.0/common">)"
-           R"(<ns2:result><ns2:funcCode>OK</ns2:funcCode></ns2:result><processingResults>)"
-        + results + "</processingResults></QueryTransactionStatusResponse>";
-}
-
-std::string invoice(int index, const char* status, const std::string& messages = {})
-{
-    return "<processingResult><index>" + std::to_string(index) + "</index><invoiceStatus>" + status
-        + "</invoiceStatus>" + messages + "</processingResult>";
-}
 
 std::string blocking(const char* code, const char* tag, const std::string& value)
 {
@@ -185,7 +172,8 @@ TEST_F(AnswerOutcomesTest, EachRowTakesItsOutcomeFromItsAnswerAndItsSiblings)
         case StatusGroup::Done: ++counts.done; break;
         case StatusGroup::Aborted: ++counts.aborted; break;
         case StatusGroup::Pending: ++counts.pending; break;
-        case StatusGroup::All: break;
+        case StatusGroup::All:
+        case StatusGroup::Unreported: break;
         }
         if (expected->firstLines) {
             form->ZQuery1.MoveTo(row);

@@ -64,6 +64,10 @@ protected:
         if (answers::AnswerReader* reader = form->responseAdditions ? form->responseAdditions->answerReader() : nullptr) {
             EXPECT_TRUE(QTest::qWaitFor([reader] { return !reader->reading(); }, 10000));
         }
+        if (form->errorLogSearch) {
+            answers::ErrorTextReader& reader = form->errorLogSearch->reader();
+            EXPECT_TRUE(QTest::qWaitFor([&reader] { return !reader.reading(); }, 10000));
+        }
         return form;
     }
 

@@ -1,0 +1,286 @@
+// Invoices rather than submissions: the "Bejelentetlen" button, and the find bar finding rows
+// by their stored answers and the error log's whole texts, against a real server.
+#include "UiTest.h"
+
+#include "AnswerXml.h"
+#include "lists/FindBar.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QToolButton>
+#include <algorithm>
+#include <set>
+
+namespace {
+
+std::string blocking(const char* code, const char* text, const char* tag, const std::string& value)
+{
+    return std::string("<businessValidationMessages><validationResultCode>ERROR</validationResultCode>"
+                       "<validationErrorCode>") + code + "</validationErrorCode><message>" + text
+        + "</message><pointer><tag>" + tag + "</tag><value>" + value + "</value></pointer></businessValidationMessages>";
+}
+
+std::string notUnique(const std::string& number)
+{
+    return blocking("INVOICE_NUMBER_NOT_UNIQUE", "A számla sorszáma már létezik.", "InvoiceData/invoiceNumber", number);
+}
+
+ViewSettings extras()
+{
+    ViewSettings view;
+    view.Extras = true;
+    return view;
+}
+
+// The kods of the rows a list shows, in its order.
+std::vector<int> shownKods(TDBGrid& list)
+{
+    const QueryTableModel& model = list.tableModel();
+    const TField& kod = model.query()->FieldByName("kod");
+    std::vector<int> kods;
+    for (int row = 0; row < model.rowView().rowCount(); ++row)
+        kods.push_back(kod.integerAt(model.queryRow(row)));
+    return kods;
+}
+
+QString countLine(FindBar& bar)
+{
+    for (const QLabel* label : bar.findChildren<QLabel*>()) {
+        if (label->text().contains(QStringLiteral(" sor")))
+            return label->text();
+    }
+    return {};
+}
+
+QToolButton* button(FindBar& bar, const char* text)
+{
+    for (QToolButton* b : bar.findChildren<QToolButton*>()) {
+        if (b->text().startsWith(QString::fromUtf8(text)))
+            return b;
+    }
+    return nullptr;
+}
+
+void search(TDBGrid& list, FindBar& bar, const QString& text)
+{
+    bar.textBox().setText(text);
+    waitForArranged(list);
+}
+
+} // namespace
+
+class InvoicesTest : public UiTest {};
+
+// The clock of the tests stands at 2024-03-05 14:07:09; a submission pending since before
+// 13:52:09 is pending too long.
+TEST_F(InvoicesTest, BejelentetlenListsEachUnreportedInvoicesLatestSubmission)
+{
+    const struct Row {
+        const char* name;
+        int kod;
+        const char* adoszam;
+        const char* number; // nullptr: NULL
+        const char* created;
+        const char* status;
+        const char* queried;
+        std::string answer; // SQL
+        bool listed;
+    } rows[] = {
+        {"reported after a rejection: the rejection", 1, "11111111-2-41", "SZ-A", "2024-03-01 10:00:00", "ABORTED",
+         "2024-03-01 10:05:00", "NULL", false},
+        {"reported after a rejection: the success", 2, "11111111-2-41", "SZ-A", "2024-03-02 10:00:00", "DONE",
+         "2024-03-02 10:05:00", "NULL", false},
+        {"the same number of another taxpayer, rejected", 3, "22222222-2-42", "SZ-A", "2024-03-01 10:00:00", "ABORTED",
+         "2024-03-01 10:05:00", "NULL", true},
+        {"rejected after a success: the success", 4, "11111111-2-41", "SZ-B", "2024-03-01 10:00:00", "DONE",
+         "2024-03-01 10:05:00", "NULL", false},
+        {"rejected after a success: the rejection", 5, "11111111-2-41", "SZ-B", "2024-03-02 10:00:00", "ABORTED",
+         "2024-03-02 10:05:00", "NULL", false},
+        {"only rejected: the first", 6, "11111111-2-41", "SZ-C", "2024-03-01 10:00:00", "ABORTED", "2024-03-01 10:05:00",
+         "NULL", false},
+        {"only rejected: the latest", 7, "11111111-2-41", "SZ-C", "2024-03-02 09:00:00", "ABORTED",
+         "2024-03-02 09:05:00", "NULL", true},
+        {"only pending, too long", 8, "11111111-2-41", "SZ-D", "2024-03-05 10:00:00", "RECEIVED", "2024-03-05 10:00:00",
+         "NULL", true},
+        {"only pending, not yet too long", 9, "11111111-2-41", "SZ-E", "2024-03-05 14:00:00", "RECEIVED",
+         "2024-03-05 14:00:00", "NULL", false},
+        {"rejected, then pending too long", 10, "11111111-2-41", "SZ-F", "2024-03-01 10:00:00", "ABORTED",
+         "2024-03-01 10:05:00", "NULL", false},
+        {"rejected, then pending too long: the latest", 11, "11111111-2-41", "SZ-F", "2024-03-04 10:00:00",
+         "PROCESSING", "2024-03-04 10:05:00", "NULL", true},
+        // Equal date and time: the greater kod is the later, wherever the list has it.
+        {"a tie of date and time, the greater kod", 13, "11111111-2-41", "SZ-G", "2024-03-03 10:00:00", "ABORTED",
+         "2024-03-03 10:05:00", "NULL", true},
+        {"a tie of date and time, the smaller kod after it", 12, "11111111-2-41", "SZ-G", "2024-03-03 10:00:00",
+         "RECEIVED", "2024-03-05 14:00:00", "NULL", false},
+        // Equal in all three: the later row of the list.
+        {"a tie in all, first in the list", 14, "11111111-2-41", "SZ-H", "2024-03-03 11:00:00", "RECEIVED",
+         "2024-03-05 14:00:00", "NULL", false},
+        {"a tie in all, later in the list", 14, "11111111-2-41", "SZ-H", "2024-03-03 11:00:00", "ABORTED",
+         "2024-03-03 11:05:00", "NULL", true},
+        {"sent as done, rejected by its answer", 15, "11111111-2-41", "SZ-I", "2024-03-02 10:00:00", "DONE",
+         "2024-03-02 10:05:00",
+         "'" + answer(invoice(1, "ABORTED", blocking("INVALID_TAXPAYER", "Hibás adószám.", "x", "1"))) + "'", true},
+        {"already reported: the success", 16, "11111111-2-41", "SZ-J", "2024-03-01 10:00:00", "DONE",
+         "2024-03-01 10:05:00", "NULL", false},
+        {"already reported: the duplicate", 17, "11111111-2-41", "SZ-J", "2024-03-02 10:00:00", "ABORTED",
+         "2024-03-02 10:05:00", "'" + answer(invoice(1, "ABORTED", notUnique("SZ-J"))) + "'", false},
+        {"without an invoice number, rejected", 18, "11111111-2-41", nullptr, "2024-03-02 10:00:00", "ABORTED",
+         "2024-03-02 10:05:00", "NULL", true},
+        {"without an invoice number, pending", 19, "11111111-2-41", nullptr, "2024-03-05 14:00:00", "RECEIVED",
+         "2024-03-05 14:00:00", "NULL", false},
+    };
+    std::string insert = "ALTER TABLE tovra_2007_nav_szamla_kuldes DROP CONSTRAINT tovra_2007_nav_szamla_kuldes_pkey;";
+    for (const Row& row : rows) {
+        const std::string created = row.created;
+        insert += "INSERT INTO tovra_2007_nav_szamla_kuldes (kod, adoszam, bizonylatszam, letrejott_datum, letrejott_ido,"
+                  " invoice_status, query_timestamp, inv_stat_response) VALUES ("
+            + std::to_string(row.kod) + ", '" + row.adoszam + "', "
+            + (row.number ? "'" + std::string(row.number) + "'" : std::string("NULL")) + ", '" + created.substr(0, 10)
+            + "', '" + created.substr(11) + "', '" + row.status + "', '" + row.queried + "', " + row.answer + ");";
+    }
+    sql(insert);
+
+    auto form = loadedForm(extras());
+    FindBar& bar = *form->listTools1->findBar();
+    QToolButton* unreported = button(bar, "Bejelentetlen");
+    ASSERT_NE(unreported, nullptr);
+    std::multiset<std::string> expected;
+    for (const Row& row : rows) {
+        if (row.listed)
+            expected.insert(std::to_string(row.kod) + " " + row.status);
+    }
+    EXPECT_EQ(unreported->text(), QStringLiteral("Bejelentetlen (%1)").arg(expected.size()));
+    unreported->click();
+    waitForArranged(form->DBGrid1);
+    std::multiset<std::string> shown;
+    const QueryTableModel& model = form->DBGrid1.tableModel();
+    for (int row = 0; row < model.rowView().rowCount(); ++row) {
+        const int queryRow = model.queryRow(row);
+        shown.insert(std::to_string(form->submissions.ZQuery1kod.integerAt(queryRow)) + " "
+                     + std::string(form->submissions.ZQuery1invoice_status.textAt(queryRow)));
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string key = std::to_string(row.kod) + " " + row.status;
+        EXPECT_EQ(shown.count(key), expected.count(key));
+    }
+
+    // A filter like the others: the text narrows it, and copying takes the rows it shows.
+    search(form->DBGrid1, bar, QStringLiteral("sz-c"));
+    EXPECT_EQ(shownKods(form->DBGrid1), std::vector<int>{7});
+    EXPECT_EQ(unreported->text(), QStringLiteral("Bejelentetlen (1)"));
+    form->listTools1->copyVisibleRows();
+    const QStringList lines = QApplication::clipboard()->text().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2); // the titles and the row
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("SZ-C")));
+}
+
+TEST_F(InvoicesTest, TheFindBarFindsRowsByTheirAnswersAndTheErrorLogsTexts)
+{
+    sql("INSERT INTO tovra_2007_nav_szamla_kuldes (kod, adoszam, bizonylatszam, invoice_status, inv_stat_response) VALUES"
+        " (20, '11111111-2-41', 'SZ-20', 'ABORTED', '"
+        + answer(invoice(1, "DONE") + invoice(2, "ABORTED", notUnique("SZLA-2024-01-0682"))) + "'),"
+        " (21, '11111111-2-41', 'SZ-21', 'ABORTED', '"
+        + answer(invoice(1, "ABORTED", blocking("INVALID_INVOICE_REFERENCE", "Hibás hivatkozás az eredeti számlára.",
+                                                "InvoiceData/invoiceReference/originalInvoiceNumber", "SZ-0")))
+        + "'),"
+          " (22, '11111111-2-41', 'SZLA-0682', 'DONE', NULL);"
+          "INSERT INTO tovra_2007_nav_hiba (kod, adoszam, esemeny_timestamp, nev, hiba) VALUES"
+          " (30, '11111111-2-41', '2024-03-06 08:30:00', 'Első Kft.', E'A NAV nem fogadta el:\\r\\nÉrvénytelen adószám'),"
+          " (31, '11111111-2-41', '2024-03-06 08:31:00', 'Érvénytelen Kft.', 'Időtúllépés');");
+    auto form = loadedForm(extras());
+    FindBar& bar = *form->listTools1->findBar();
+    const struct {
+        const char* text;
+        std::vector<int> kods;
+        int inside; // found only in the answer
+    } cases[] = {
+        {"SZLA-2024-01-0682", {20}, 1},          // a batch's invoice, named by a pointer
+        {"0682", {20, 22}, 1},                   // the same digits in a cell of another row
+        {"invoice_number_not", {20}, 1},         // an error code, any case
+        {"hivatkozas az eredeti", {21}, 1},      // a Hungarian message, without its accents
+        {"sz-0", {21}, 1},                       // the value of a pointer at another invoice
+        {"sz-2", {20, 21}, 0},                   // the cells alone
+        {"nincs ilyen", {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        search(form->DBGrid1, bar, QString::fromUtf8(c.text));
+        EXPECT_EQ(shownKods(form->DBGrid1), c.kods);
+        EXPECT_EQ(form->DBGrid1.tableModel().rowView().insideOnly(), c.inside);
+        EXPECT_EQ(countLine(bar).contains(QStringLiteral(u"%1 sor a válasz szövege alapján").arg(c.inside)), c.inside > 0)
+            << countLine(bar).toStdString();
+    }
+
+    FindBar& logBar = *form->listTools2->findBar();
+    const struct {
+        const char* text;
+        std::vector<int> kods;
+        int inside;
+    } logCases[] = {
+        {"ervenytelen adoszam", {30}, 1}, // across the text's line break
+        {"ervenytelen", {30, 31}, 1},     // 31 by its name
+        {"idotullepes", {31}, 1},
+    };
+    for (const auto& c : logCases) {
+        SCOPED_TRACE(c.text);
+        search(form->DBGrid2, logBar, QString::fromUtf8(c.text));
+        EXPECT_EQ(shownKods(form->DBGrid2), c.kods);
+        EXPECT_TRUE(countLine(logBar).contains(QStringLiteral(u"%1 sor a hiba szövege alapján").arg(c.inside)))
+            << countLine(logBar).toStdString();
+    }
+}
+
+TEST_F(InvoicesTest, AnErrorTextReadLateShowsItsRowsAtTheReadsEnd)
+{
+    sql("INSERT INTO tovra_2007_nav_hiba (kod, hiba) VALUES (1, 'Első'), (2, 'Második');");
+    auto form = loadedForm(extras());
+    FindBar& logBar = *form->listTools2->findBar();
+    search(form->DBGrid2, logBar, QStringLiteral("masodik"));
+    EXPECT_EQ(shownKods(form->DBGrid2), std::vector<int>{2});
+
+    // F5 reads the texts again; the text typed is looked for again in them at the read's end.
+    sql("UPDATE tovra_2007_nav_hiba SET hiba = 'Második is' WHERE kod = 1;");
+    form->listTools2->refresh();
+    answers::ErrorTextReader& reader = form->errorLogSearch->reader();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !reader.reading(); }, 10000));
+    waitForArranged(form->DBGrid2);
+    std::vector<int> kods = shownKods(form->DBGrid2);
+    std::sort(kods.begin(), kods.end()); // the row updated comes last from the server
+    EXPECT_EQ(kods, (std::vector<int>{1, 2}));
+}
+
+TEST_F(InvoicesTest, WithoutExtrasNeitherTheButtonNorTheTextsReader)
+{
+    sql("INSERT INTO tovra_2007_nav_hiba (kod, hiba) VALUES (1, 'Első');");
+    ViewSettings view;
+    view.StatusMarks = true;
+    const auto m = mark();
+    auto form = loadedForm(view);
+    QTest::qWait(200);
+    EXPECT_TRUE(sentByApplication(m, "verolita-errors").empty());
+    EXPECT_EQ(sessionsOf(cluster().log().since(m), cluster().loginUser()).size(), 1u);
+}
+
+TEST_F(InvoicesTest, TheStatusButtonsKeepTheirPlacesWhateverTheirCounts)
+{
+    FindBar bar(nullptr, true, true);
+    bar.resize(1400, 60);
+    bar.show();
+    const auto places = [&] {
+        std::vector<QRect> rects;
+        for (const QToolButton* b : bar.findChildren<QToolButton*>())
+            rects.push_back(b->geometry());
+        return rects;
+    };
+    bar.showCounts(1000, 1000, {1000, 6, 1, 1, 0});
+    QApplication::processEvents();
+    const std::vector<QRect> before = places();
+    for (const StatusCounts& counts : {StatusCounts{1000, 240, 760, 0, 999}, StatusCounts{1000, 1000, 0, 0, 0}}) {
+        bar.showCounts(1000, 1000, counts);
+        QApplication::processEvents();
+        EXPECT_EQ(places(), before);
+    }
+}
