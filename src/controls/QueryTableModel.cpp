@@ -1,27 +1,15 @@
 #include "controls/QueryTableModel.h"
 
 #include "db/Fields.h"
+#include "textview/TurnBudget.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 namespace {
 
-// The work between two turns of the event loop, so that the window answers at once: rows
-// filtered or sorted per step, and steps while they take less than this.
+// Rows filtered or sorted per step, between two turns of the event loop.
 const int stepRows = 2000;
-const qint64 turnMilliseconds = 15;
-
-// Runs `step` until it is done (true) or the turn's time is spent (false).
-template <class Step>
-bool stepsDone(const QElapsedTimer& spent, Step step)
-{
-    do {
-        if (step())
-            return true;
-    } while (spent.elapsed() < turnMilliseconds);
-    return false;
-}
+const TurnBudget turn;
 
 } // namespace
 
@@ -99,8 +87,6 @@ void QueryTableModel::queueSteps()
 void QueryTableModel::arrangeSteps()
 {
     m_stepsQueued = false;
-    QElapsedTimer spent;
-    spent.start();
     // The list's rows change only when a whole pass is done, in a turn of its own: showing a
     // million rows in their new places takes a turn's time by itself. A sort goes first: a
     // filter under way would start again in the new order.
@@ -109,13 +95,13 @@ void QueryTableModel::arrangeSteps()
             arrange([this] { m_view.finishSort(); });
             m_busy.reset();
         } else {
-            stepsDone(spent, [this] { return m_view.sortStep(stepRows); });
+            turn.stepsDone([this] { return m_view.sortStep(stepRows); });
         }
     } else if (m_view.filterPending()) {
         if (m_view.filterStep(0))
             arrange([this] { m_view.finishFilter(); });
         else
-            stepsDone(spent, [this] { return m_view.filterStep(stepRows); });
+            turn.stepsDone([this] { return m_view.filterStep(stepRows); });
     }
     if (arranging())
         queueSteps();

@@ -159,6 +159,7 @@ void ListTools::refresh()
     std::optional<int> kod;
     if (m_grid.tableModel().currentRow() >= 0)
         kod = m_query.FieldByName("kod").AsInteger();
+    emit reloading();
     reportErrors(m_boxes, [&] {
         m_setup.reopen();
         const RowView& view = m_grid.tableModel().rowView();
@@ -175,6 +176,7 @@ void ListTools::refresh()
         // The open made the query's first row current; the list's first row may be another.
         m_query.MoveTo(row >= 0 ? row : view.queryRow(0));
     });
+    emit reloaded();
     if (m_refreshTimer.isActive())
         m_refreshTimer.start(); // F5's reload, too, starts the interval afresh
 }

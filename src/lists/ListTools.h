@@ -59,6 +59,11 @@ public:
     FindBar* findBar() const { return m_bar; }
     QAction* action(const char* name) const;
 
+signals:
+    // Around a reload, F5's or the timer's.
+    void reloading();
+    void reloaded();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -40,7 +40,8 @@ DecodedView::DecodedView(QWidget* parent) : QTextEdit(parent)
     setFont(metrics::cellFont());
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    setLineWrapMode(NoWrap);
+    // Long messages wrap at the view's width: they read whole without scrolling sideways.
+    setLineWrapMode(WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setTabChangesFocus(true);
@@ -50,6 +51,7 @@ DecodedView::DecodedView(QWidget* parent) : QTextEdit(parent)
 
     m_titleBlock.setBottomMargin(4);
     fitToFont();
+    connect(&m_find, &TextFind::changed, this, [this] { markMatches(); });
 }
 
 // The icons and the title's letters are sized by the view's own letters.
@@ -187,6 +189,8 @@ void DecodedView::showLines(std::vector<DecodedLine> lines)
     cursor.endEditBlock();
     m_plainText = plainText(lines);
     m_lines = std::move(lines);
+    m_searched = PaneText::fromString(doc.toPlainText());
+    m_find.restart();
     showFromStart();
 }
 
@@ -198,6 +202,50 @@ void DecodedView::showFromStart()
         moveCursor(QTextCursor::Start);
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
+}
+
+void DecodedView::select(qsizetype from, qsizetype to)
+{
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(int(from));
+    cursor.setPosition(int(to), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+TextPlace DecodedView::place() const
+{
+    const QTextCursor cursor = textCursor();
+    return {cursor.anchor(), cursor.position(), verticalScrollBar()->value(), horizontalScrollBar()->value(),
+            m_searched.digest()};
+}
+
+void DecodedView::restorePlace(const TextPlace& place)
+{
+    if (place.digest != m_searched.digest() || std::max(place.anchor, place.position) > m_searched.size())
+        return;
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(int(place.anchor));
+    cursor.setPosition(int(place.position), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    verticalScrollBar()->setValue(place.top);
+    horizontalScrollBar()->setValue(place.left);
+}
+
+// The matches as the document's extra selections, the current one in a colour of its own.
+void DecodedView::markMatches()
+{
+    QList<ExtraSelection> marks;
+    const std::vector<TextRange>& matches = m_find.matches();
+    for (size_t i = 0; i < matches.size(); ++i) {
+        ExtraSelection mark{textCursor(), {}};
+        mark.cursor.setPosition(int(matches[i].from));
+        mark.cursor.setPosition(int(matches[i].to), QTextCursor::KeepAnchor);
+        mark.format.setBackground(TextFind::markBackground(int(i) == m_find.current()));
+        mark.format.setForeground(TextFind::markText());
+        marks << mark;
+    }
+    setExtraSelections(marks);
 }
 
 const QTextCharFormat& DecodedView::outcomeFormat(Outcome outcome, bool title) const

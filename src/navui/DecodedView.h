@@ -3,6 +3,8 @@
 
 #include "db/TZQuery.h"
 #include "nav/DecodedText.h"
+#include "textview/TextFind.h"
+#include "textview/TextPlace.h"
 
 #include <QSet>
 #include <QTextEdit>
@@ -27,6 +29,15 @@ public:
     // What is shown, as Ctrl+A and Ctrl+C copy it.
     const QString& shownText() const { return m_plainText; }
 
+    // The search in what is shown, its matches marked; it starts again with each new answer.
+    TextFind& textFind() { return m_find; }
+    qsizetype cursorPosition() const { return textCursor().position(); }
+    // Selects [from, to) of the document and scrolls it into view.
+    void select(qsizetype from, qsizetype to);
+    TextPlace place() const;
+    // Puts back a place taken of the same text; another text keeps its own.
+    void restorePlace(const TextPlace& place);
+
     // Adds what is known of the row beside its answer to the lines decoded from it.
     using RowLines = std::function<void(std::vector<DecodedLine>& lines)>;
     void setRowLines(RowLines rowLines);
@@ -43,6 +54,7 @@ private:
     void load();
     void showLines(std::vector<DecodedLine> lines);
     void showFromStart();
+    void markMatches();
     const QTextCharFormat& outcomeFormat(Outcome outcome, bool title) const;
     QTextImageFormat iconFormat(Outcome outcome, bool title, const QTextCharFormat& chars);
 
@@ -60,6 +72,8 @@ private:
     int m_titleIcon = 0;
     QSet<QString> m_icons; // the icons the document holds already
     QTimer m_closedFill; // empties the view after a close that no open follows at once
+    PaneText m_searched; // the document's text, position for position
+    TextFind m_find{m_searched};
 };
 
 } // namespace nav

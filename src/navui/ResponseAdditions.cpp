@@ -83,6 +83,8 @@ ResponseAdditions::ResponseAdditions(const Tab& tab, const ViewSettings& view, c
     : m_tab(tab), m_decodedView(&tab.page), m_marks(tab.submissions, clockOr(clock), view.PendingMinutes)
 {
     m_decodedView.hide();
+    m_markReview.setInterval(std::chrono::seconds(20));
+    QObject::connect(&m_markReview, &QTimer::timeout, [this] { reviewMarks(); });
     if (view.Extras) {
         // One action for the key and both panes' menus: F4 anywhere on tab 1, list or pane.
         m_decodedAction = std::make_unique<QAction>(QStringLiteral(u"Értelmezett nézet"));
@@ -172,10 +174,36 @@ void ResponseAdditions::showMarks(bool shown)
     m_marksShown = shown;
     if (m_marksAction)
         m_marksAction->setChecked(shown);
-    if (shown)
-        m_tab.list.setRowMarks([this](QPainter& painter, const QRect& rect, int row) { m_marks.paint(painter, rect, row); });
-    else
+    m_painted.clear();
+    if (shown) {
+        m_tab.list.setRowMarks([this](QPainter& painter, const QRect& rect, int row) {
+            m_painted.insert(row, m_marks.paint(painter, rect, row));
+        });
+        m_markReview.start();
+    } else {
         m_tab.list.setRowMarks(nullptr);
+        m_markReview.stop();
+    }
+}
+
+// A mark changes by the clock alone when a pending row has waited too long: only the cells
+// in view whose mark is not the one painted are painted again.
+void ResponseAdditions::reviewMarks()
+{
+    QHeaderView* indicator = m_tab.list.verticalHeader();
+    const QueryTableModel& model = m_tab.list.tableModel();
+    const int height = indicator->viewport()->height();
+    for (auto it = m_painted.begin(); it != m_painted.end();) {
+        const int shown = model.rowView().viewRow(it.key());
+        const int top = shown < 0 ? 0 : indicator->sectionViewportPosition(shown);
+        if (shown < 0 || top + indicator->sectionSize(shown) <= 0 || top >= height) {
+            it = m_painted.erase(it);
+            continue;
+        }
+        if (m_marks.markOf(it.key()) != it.value())
+            indicator->viewport()->update(0, top, indicator->viewport()->width(), indicator->sectionSize(shown));
+        ++it;
+    }
 }
 
 } // namespace nav

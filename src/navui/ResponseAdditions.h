@@ -9,7 +9,9 @@
 #include "settings/ViewSettings.h"
 
 #include <QAction>
+#include <QHash>
 #include <QShortcut>
+#include <QTimer>
 #include <memory>
 
 class Clock;
@@ -54,6 +56,8 @@ public:
 
     DecodedView& decodedView() { return m_decodedView; }
     const StatusMarks& marks() const { return m_marks; }
+    // Looks at the marks in view again while they are shown: a pending row turns orange on time.
+    QTimer& markReview() { return m_markReview; }
     // The background read of every answer, with extras on; else nullptr.
     answers::AnswerReader* answerReader() { return m_reader.get(); }
     // The entries with extras on, else nullptr.
@@ -64,6 +68,7 @@ public:
 private:
     void answersRead();
     void showNote(const QString& note);
+    void reviewMarks();
 
     Tab m_tab;
     DecodedView m_decodedView;
@@ -75,6 +80,8 @@ private:
     std::unique_ptr<QAction> m_marksAction;
     std::unique_ptr<QAction> m_columnsAction;
     std::unique_ptr<QObject> m_markTips;
+    QTimer m_markReview;
+    QHash<int, RowMark> m_painted; // the mark each row in view was last painted with, by query row
     // Last: its thread ends before anything it reports to goes.
     std::unique_ptr<answers::AnswerReader> m_reader;
 };

@@ -120,11 +120,12 @@ void StatusMarks::addRowLines(int row, std::vector<DecodedLine>& lines) const
     lines.insert(lines.begin() + 1, added.begin(), added.end());
 }
 
-void StatusMarks::paint(QPainter& painter, const QRect& rect, int row) const
+RowMark StatusMarks::paint(QPainter& painter, const QRect& rect, int row) const
 {
     const RowMark mark = markOf(row);
     if (mark != RowMark::None)
         painter.fillRect(rect.adjusted(1, 1, -1, -1), markColor(mark));
+    return mark;
 }
 
 } // namespace nav

@@ -45,8 +45,8 @@ public:
     // and the sender's own status where it says otherwise.
     void addRowLines(int row, std::vector<DecodedLine>& lines) const;
 
-    // Fills the indicator cell `rect` of `row` with its mark's colour.
-    void paint(QPainter& painter, const QRect& rect, int row) const;
+    // Fills the indicator cell `rect` of `row` with its mark's colour; returns the mark.
+    RowMark paint(QPainter& painter, const QRect& rect, int row) const;
 
 private:
     TZQuery& m_submissions;

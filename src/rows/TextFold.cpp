@@ -57,9 +57,34 @@ std::string TextFold::fold(const QString& text) const
         appendUtf8(out, std::string_view(bytes.constData(), size_t(bytes.size())));
     } else {
         for (const char32_t c : text.toUcs4())
-            out += foldChar(c).toStdString();
+            appendChar(out, c);
     }
     return out;
+}
+
+void TextFold::appendChar(std::string& out, char32_t c) const
+{
+    if (!m_utf8) {
+        out += foldChar(c).toStdString();
+    } else if (c < 0x80) {
+        out += m_ascii[c];
+    } else {
+        // Its UTF-8 bytes, folded as a cell's bytes are.
+        char bytes[4];
+        size_t n = 0;
+        if (c < 0x800) {
+            bytes[n++] = char(0xc0 | (c >> 6));
+        } else if (c < 0x10000) {
+            bytes[n++] = char(0xe0 | (c >> 12));
+            bytes[n++] = char(0x80 | ((c >> 6) & 0x3f));
+        } else {
+            bytes[n++] = char(0xf0 | (c >> 18));
+            bytes[n++] = char(0x80 | ((c >> 12) & 0x3f));
+            bytes[n++] = char(0x80 | ((c >> 6) & 0x3f));
+        }
+        bytes[n++] = char(0x80 | (c & 0x3f));
+        appendUtf8(out, std::string_view(bytes, n));
+    }
 }
 
 void TextFold::append(std::string& out, std::string_view bytes) const

@@ -20,6 +20,8 @@ public:
     void append(std::string& out, std::string_view bytes) const;
     // The folded form of what the user typed.
     std::string fold(const QString& text) const;
+    // Appends the folded form of one character as UTF-8, as fold() folds it.
+    void appendChar(std::string& out, char32_t c) const;
 
 private:
     using Folded = std::array<char, 4>; // [0] the length, then up to three UTF-8 bytes

@@ -1,5 +1,6 @@
 #include "textview/PaneText.h"
 
+#include <QHashFunctions>
 #include <QStringDecoder>
 #include <cstring>
 
@@ -176,4 +177,9 @@ QString PaneText::decode(qsizetype from, qsizetype to, std::vector<int>* offsets
     offsets->push_back(int(to - from));
     out.truncate(dst - start);
     return out;
+}
+
+size_t PaneText::digest() const
+{
+    return m_bytes ? qHash(QByteArrayView(m_bytes, m_size)) : qHash(QStringView(m_chars, m_size));
 }

@@ -26,6 +26,9 @@ public:
     // The UTF-16 units that [from, to) decodes to, both boundaries.
     qsizetype utf16Length(qsizetype from, qsizetype to) const;
 
+    // A hash of the whole text, telling one text from another.
+    size_t digest() const;
+
     // The characters of [from, to), both boundaries. Invalid UTF-8 gives U+FFFD per byte, as
     // QString::fromUtf8 does. `offsets`, when given, receives for each UTF-16 index of the result
     // its unit offset from `from`, and one more entry for the end.

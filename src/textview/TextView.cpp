@@ -83,6 +83,7 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent)
     verticalScrollBar()->setSingleStep(1);
     m_scanner.setInterval(0);
     connect(&m_scanner, &QTimer::timeout, this, [this] { scanInBackground(); });
+    connect(&m_find, &TextFind::changed, viewport(), qOverload<>(&QWidget::update));
     static const bool accessible = (QAccessible::installFactory(AccessibleTextView::create), true);
     Q_UNUSED(accessible);
     fontChanged();
@@ -122,6 +123,7 @@ void TextView::forgetText()
     m_wide.clear();
     m_anchor = m_position = 0;
     m_goalX = -1;
+    m_find.restart();
 }
 
 void TextView::resetView()
@@ -205,6 +207,40 @@ void TextView::selectAll()
     m_position = m_text.size();
     viewport()->update();
     announceMove(anchor, position);
+}
+
+void TextView::select(qsizetype from, qsizetype to)
+{
+    const qsizetype anchor = m_anchor, position = m_position;
+    m_anchor = from;
+    m_position = to;
+    m_goalX = -1;
+    showPosition(from);
+    showPosition(to);
+    restartBlink();
+    viewport()->update();
+    announceMove(anchor, position);
+}
+
+TextPlace TextView::place() const
+{
+    return {m_anchor, m_position, verticalScrollBar()->value(), horizontalScrollBar()->value(), m_text.digest()};
+}
+
+void TextView::restorePlace(const TextPlace& place)
+{
+    if (place.digest != m_text.digest() || std::max(place.anchor, place.position) > m_text.size())
+        return;
+    m_anchor = place.anchor;
+    m_position = place.position;
+    m_lines.reach(place.top + fullLinesShown());
+    updateScrollBars();
+    verticalScrollBar()->setValue(place.top);
+    prepareShownLines();
+    growContentWidth(lineWidth(lineOf(m_position)));
+    horizontalScrollBar()->setValue(place.left);
+    viewport()->update();
+    announceMove(0, 0);
 }
 
 void TextView::copy() const
@@ -772,6 +808,15 @@ void TextView::paintEvent(QPaintEvent* event)
     selected.format.setForeground(palette().brush(group, QPalette::HighlightedText));
     const qsizetype selStart = std::min(m_anchor, m_position), selEnd = std::max(m_anchor, m_position);
 
+    // The search's matches over the selection (which is the current one, once found), the
+    // current one in a colour of its own.
+    QTextLayout::FormatRange found;
+    found.format.setBackground(TextFind::markBackground(false));
+    found.format.setForeground(TextFind::markText());
+    QTextLayout::FormatRange current = found;
+    current.format.setBackground(TextFind::markBackground(true));
+    const std::vector<TextRange>& matches = m_find.matches();
+
     forEachShownPiece(event->rect(), [&](qsizetype line, qsizetype index, Piece& p, QPointF at) {
         QList<QTextLayout::FormatRange> selections;
         if (selStart < selEnd && selStart <= p.to && selEnd > p.from) {
@@ -782,6 +827,12 @@ void TextView::paintEvent(QPaintEvent* event)
                 ++selected.length;
             if (selected.length > 0)
                 selections << selected;
+        }
+        for (size_t i = m_find.firstEndingAfter(p.from); i < matches.size() && matches[i].from < p.to; ++i) {
+            QTextLayout::FormatRange& range = int(i) == m_find.current() ? current : found;
+            range.start = p.indexOf(std::max(matches[i].from, p.from));
+            range.length = p.indexOf(std::min(matches[i].to, p.to)) - range.start;
+            selections << range;
         }
         p.layout.draw(&painter, at, selections);
         if (m_cursorOn && m_position >= p.from && m_position <= p.to && pieceOf(line, m_position) == index)

@@ -8,7 +8,9 @@
 #include "textview/CharWidths.h"
 #include "textview/LineIndex.h"
 #include "textview/PaneText.h"
+#include "textview/TextFind.h"
 #include "textview/TextOffsets.h"
+#include "textview/TextPlace.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -45,6 +47,15 @@ public:
 
     void selectAll();
     void copy() const;
+    // Selects [from, to) and scrolls it into view, its end last.
+    void select(qsizetype from, qsizetype to);
+
+    // The search in the text, its matches marked; it starts again with each new text.
+    TextFind& textFind() { return m_find; }
+
+    TextPlace place() const;
+    // Puts back a place taken of the same text; another text keeps its own.
+    void restorePlace(const TextPlace& place);
     // The pane's menu: copy and select all, then the widget's own actions(). The caller owns it.
     QMenu* createContextMenu(QWidget* parent);
 
@@ -147,6 +158,7 @@ private:
     PaneText m_text;
     LineIndex m_lines{m_text};
     TextOffsets m_offsets{m_text};
+    TextFind m_find{m_text};
     std::map<std::pair<qsizetype, qsizetype>, std::unique_ptr<Piece>> m_pieces;
     std::unordered_map<qsizetype, std::unique_ptr<Wide>> m_wide;
     quint64 m_paintCount = 0;

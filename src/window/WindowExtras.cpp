@@ -2,9 +2,11 @@
 
 #include "controls/Metrics.h"
 #include "controls/TDBGrid.h"
+#include "controls/TDBMemo.h"
 #include "controls/TTabSheet.h"
 #include "navui/ResponseAdditions.h"
 #include "window/ColumnLayout.h"
+#include "window/PaneReading.h"
 
 #include <QAction>
 #include <QDir>
@@ -82,8 +84,11 @@ WindowExtras::WindowExtras(const Window& window, const ViewSettings& view, QStri
     showToolsOf(m_window.tabs.currentIndex());
 
     addZoomKeys();
-    for (size_t i = 0; i < m_window.pages.size(); ++i)
+    for (size_t i = 0; i < m_window.pages.size(); ++i) {
         followLayout(i);
+        const Tab& tab = m_window.pages[i];
+        new PaneReading(tab.tools, tab.list, tab.pane, i == 0 && m_window.additions ? &m_window.additions->decodedView() : nullptr);
+    }
     restore(m_stateFile.isEmpty() ? WindowState() : readWindowState(m_stateFile), view);
 }
 

@@ -15,6 +15,7 @@
 class QTabWidget;
 class QToolBar;
 class TDBGrid;
+class TDBMemo;
 class TTabSheet;
 
 namespace nav {
@@ -27,7 +28,7 @@ public:
     struct Tab {
         TTabSheet& page;
         TDBGrid& list;
-        QWidget& pane;
+        TDBMemo& pane;
         ListTools& tools;
     };
     struct Window {
