@@ -128,7 +128,7 @@ void WindowBenchmarks::open(benchmark::State& state)
         raw.throwIfFailed();
         return cost;
     };
-    m_turns.run(state, windowOpen, rawOpen);
+    m_turns.run(state, windowOpen, rawOpen).reportCpu(state);
 }
 
 // One move down the list at a time, each paired with the raw ping and detail for the same key.
