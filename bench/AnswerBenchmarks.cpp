@@ -7,6 +7,7 @@
 #include "HeapUsage.h"
 #include "TestCluster.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -213,10 +214,9 @@ void AnswerBenchmarks::cachedStart(benchmark::State& state)
     QTemporaryDir folder;
     const auto start = [&] {
         answers::AnswerReader reader(shown.form->ZQuery1, folder.path());
-        QEventLoop loop;
-        QObject::connect(&reader, &answers::AnswerReader::digestChanged, &loop, &QEventLoop::quit);
-        if (reader.reading())
-            loop.exec();
+        // To the read's end, its file written.
+        while (reader.reading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (!reader.digest())
             throw std::runtime_error("the answers were not read");
         return reader.tally();

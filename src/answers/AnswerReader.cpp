@@ -9,6 +9,7 @@
 #include "platform/Stop.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
 
@@ -18,6 +19,9 @@ namespace {
 
 // The reader's session as the server's views and logs name it.
 const char* const applicationName = "verolita-answers";
+
+// How long the cache file's writing may go on after a stop.
+constexpr qint64 writeAfterStopMs = 1000;
 
 const char* const pageColumns = "SELECT nav.kod, nav.adoszam, nav.bizonylatszam, nav.letrejott_datum, nav.letrejott_ido, "
                                 "nav.invoice_status, nav.query_timestamp, nav.inv_stat_response";
@@ -260,8 +264,17 @@ void AnswerReader::start()
             return std::function<void()>();
         auto digest = std::make_shared<const nav::AnswerDigest>(builder.finish());
         auto texts = foldTexts(*digest);
+        connection.Disconnect();
+        // A stop lets the file's writing go on for a while, so that a window closed soon after a
+        // long read keeps what it read, and still ends in time.
+        QElapsedTimer sinceStop;
+        const auto stopped = [&] {
+            if (stop.raised() && !sinceStop.isValid())
+                sinceStop.start();
+            return sinceStop.isValid() && sinceStop.elapsed() > writeAfterStopMs;
+        };
         QString error;
-        if (!cacheFile.isEmpty() && !cache::writeAnswerCache(cacheFile, kept, error))
+        if (!cacheFile.isEmpty() && !cache::writeAnswerCache(cacheFile, kept, error, stopped) && !error.isEmpty())
             std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral(u"A válaszok gyorsítótára nem menthető (%1): %2")
                                                         .arg(QDir::toNativeSeparators(cacheFile), error)));
         return std::function<void()>([this, digest, texts, tally] {

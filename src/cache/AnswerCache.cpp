@@ -300,7 +300,7 @@ void AnswerCacheWriter::add(const QByteArray& key, const nav::SubmissionFacts& f
     ++m_count;
 }
 
-QByteArray AnswerCacheWriter::fileBytes() const
+QByteArrayList AnswerCacheWriter::fileParts() const
 {
     QByteArray texts;
     Out out(texts);
@@ -316,15 +316,13 @@ QByteArray AnswerCacheWriter::fileBytes() const
     checksum.addData(texts);
     checksum.addData(m_entries);
     file += checksum.result();
-    file.reserve(file.size() + texts.size() + m_entries.size());
-    file += texts;
-    file += m_entries;
-    return file;
+    return {file, texts, m_entries};
 }
 
-bool writeAnswerCache(const QString& path, const AnswerCacheWriter& entries, QString& error)
+bool writeAnswerCache(const QString& path, const AnswerCacheWriter& entries, QString& error,
+                      const std::function<bool()>& stopped)
 {
-    return platform::writePrivateInFolder(path, entries.fileBytes(), error);
+    return platform::writePrivateInFolder(path, entries.fileParts(), error, stopped);
 }
 
 } // namespace cache

@@ -6,9 +6,11 @@
 #include "nav/StatusAnswer.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QByteArrayView>
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,8 +59,8 @@ public:
     // `key` says what the row was when read (see StoredAnswers::find).
     void add(const QByteArray& key, const nav::SubmissionFacts& facts, const nav::StatusAnswer& answer);
     int size() const { return m_count; }
-    // The whole file.
-    QByteArray fileBytes() const;
+    // The whole file, in parts.
+    QByteArrayList fileParts() const;
 
 private:
     // A text's id in the file; 0 for a null text.
@@ -69,7 +71,9 @@ private:
     int m_count = 0;
 };
 
-// Replaces the file at once, readable by the user only, in a folder private to the user.
-bool writeAnswerCache(const QString& path, const AnswerCacheWriter& entries, QString& error);
+// Replaces the file at once, readable by the user only, in a folder private to the user. When
+// `stopped` says so before the end, the file stays as it was and false comes with `error` empty.
+bool writeAnswerCache(const QString& path, const AnswerCacheWriter& entries, QString& error,
+                      const std::function<bool()>& stopped = {});
 
 } // namespace cache

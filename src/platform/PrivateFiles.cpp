@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 #ifndef _WIN32
 #include <cerrno>
 #include <fcntl.h>
@@ -23,23 +25,56 @@ QString defaultPasswordFile()
 #endif
 }
 
-bool writePrivate(const QString& path, const QByteArray& bytes, QString& error)
+namespace {
+
+bool writeParts(const QString& path, const QByteArrayList& parts, QString& error, const std::function<bool()>& stopped)
 {
+    constexpr qsizetype chunk = 4 << 20;
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
-        && file.write(bytes) == bytes.size() && file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
+        error = file.errorString();
+        return false;
+    }
+    for (const QByteArray& part : parts) {
+        for (qsizetype at = 0; at < part.size(); at += chunk) {
+            if (stopped && stopped()) {
+                file.cancelWriting();
+                error.clear();
+                return false;
+            }
+            const qsizetype size = std::min(chunk, part.size() - at);
+            if (file.write(part.constData() + at, size) != size) {
+                error = file.errorString();
+                return false;
+            }
+        }
+    }
+    if (file.commit())
         return true;
     error = file.errorString();
     return false;
 }
 
-bool writePrivateInFolder(const QString& path, const QByteArray& bytes, QString& error)
+} // namespace
+
+bool writePrivate(const QString& path, const QByteArray& bytes, QString& error)
+{
+    return writeParts(path, {bytes}, error, {});
+}
+
+bool writePrivateInFolder(const QString& path, const QByteArrayList& parts, QString& error,
+                          const std::function<bool()>& stopped)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (QDir().mkpath(folder) && QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        return writePrivate(path, bytes, error);
+        return writeParts(path, parts, error, stopped);
     error = QStringLiteral("a mappa nem hozható létre");
     return false;
+}
+
+bool writePrivateInFolder(const QString& path, const QByteArray& bytes, QString& error)
+{
+    return writePrivateInFolder(path, QByteArrayList{bytes}, error, {});
 }
 
 #ifdef _WIN32

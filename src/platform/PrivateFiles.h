@@ -2,7 +2,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
+
+#include <functional>
 
 namespace platform {
 
@@ -18,6 +21,10 @@ bool writePrivate(const QString& path, const QByteArray& bytes, QString& error);
 // The same, first making the file's folder (and any missing above it), and making the folder
 // private to the user.
 bool writePrivateInFolder(const QString& path, const QByteArray& bytes, QString& error);
+// The same with the file's bytes in parts, written a few megabytes at a time; when `stopped`
+// says so between them, the file is left as it was and false returned with `error` empty.
+bool writePrivateInFolder(const QString& path, const QByteArrayList& parts, QString& error,
+                          const std::function<bool()>& stopped);
 
 // Where libpq looks for passwords when PGPASSFILE does not say.
 QString defaultPasswordFile();
