@@ -1,6 +1,7 @@
 #include "AnswerBenchmarks.h"
 
 #include "answers/AnswerReader.h"
+#include "Blocked.h"
 #include "db/TZConnection.h"
 #include "ExtrasWindow.h"
 #include "Failures.h"
@@ -241,6 +242,45 @@ void AnswerBenchmarks::cachedStart(benchmark::State& state)
     }
 }
 
+// A keystroke in the find bar of the window with its answers read, from an empty text: every
+// row's cells and answer searched, in steps from the event loop, until the list shows the rows
+// found. Against the same keystroke searching the cells only.
+void AnswerBenchmarks::findKeystroke(benchmark::State& state)
+{
+    ExtrasWindow& extras = window();
+    QueryTableModel& model = extras.form->DBGrid1.tableModel();
+    FilterFields fields = model.rowView().filterFields();
+    if (!fields.inside)
+        throw std::runtime_error("the list does not search the answers");
+    bool inside = true;
+    const auto searched = fields.inside;
+    fields.inside = [&inside, searched](const std::string& needle) {
+        return inside ? searched(needle) : std::function<bool(int)>();
+    };
+    model.setFilterFields(fields);
+    FilterCriteria typed;
+    typed.text = QStringLiteral("kiss");
+    double longest = 0;
+    int found = 0;
+    const auto keystroke = [&](bool answers) {
+        inside = answers;
+        model.startFilter({});
+        const Blocked blocked = blockedWhile([&] { model.startFilter(typed); }, [&] { return !model.arranging(); });
+        if (answers) {
+            longest = std::max(longest, blocked.longestMs);
+            found = model.rowView().insideOnly();
+        }
+        model.startFilter({});
+        return blocked.cost;
+    };
+    m_turns.run(state, [&] { return keystroke(true); }, [&] { return keystroke(false); });
+    fields.inside = searched;
+    model.setFilterFields(fields);
+    state.counters["longest_block_ms"] = longest;
+    state.counters["raw_longest_block_ms"] = blockLimitMs;
+    state.counters["found_in_answers"] = found;
+}
+
 void AnswerBenchmarks::registerAll()
 {
     auto add = [this](const char* name, void (AnswerBenchmarks::*run)(benchmark::State&)) {
@@ -252,4 +292,5 @@ void AnswerBenchmarks::registerAll()
     add("answers/window_turns", &AnswerBenchmarks::turns)->Unit(benchmark::kMillisecond)->Iterations(1);
     add("answers/digest_memory", &AnswerBenchmarks::digestMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
     add("answers/cached_start", &AnswerBenchmarks::cachedStart)->Unit(benchmark::kMillisecond)->Iterations(1);
+    add("answers/find_keystroke", &AnswerBenchmarks::findKeystroke)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 }

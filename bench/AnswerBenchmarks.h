@@ -1,7 +1,8 @@
 // The background read of every stored status answer, with the window open over the list:
 // its throughput against a bare libpq and QXmlStreamReader loop over the same pages, the
 // window's event-loop turns while it runs, the digest's memory against the answers' bytes, and
-// what a second start with the answers kept in a cache file still reads.
+// what a second start with the answers kept in a cache file still reads, and a find-bar
+// keystroke that searches the answers too.
 #pragma once
 
 #include "db/PgHandles.h"
@@ -31,6 +32,7 @@ private:
     void turns(benchmark::State& state);
     void digestMemory(benchmark::State& state);
     void cachedStart(benchmark::State& state);
+    void findKeystroke(benchmark::State& state);
     // The bytes of every stored answer.
     double answerBytes() const;
     // The same pages and answers as the reader, with libpq and QXmlStreamReader only.

@@ -35,6 +35,8 @@ const std::vector<Goal>& goals()
         {"answers/window_turns max", 1.0, 0}, // 50 ms
         {"answers/digest_memory held", 0.1, 0}, // against the answers' bytes
         {"answers/cached_start received", 0.01, 0}, // a second start: answers' bytes received against all of them
+        {"answers/find_keystroke", 2.0, 0}, // against the keystroke searching the cells only
+        {"answers/find_keystroke longest block", 1.0, 0}, // 50 ms
         {"list/sort_in_window", 1.5, 1000000},
         {"list/sort_in_window longest block", 1.0, 0}, // against the goal itself, 50 ms
         {"list/find_edits_in_window longest block", 1.0, 0}, // 50 ms

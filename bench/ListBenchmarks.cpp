@@ -1,6 +1,6 @@
 #include "ListBenchmarks.h"
 
-#include "Events.h"
+#include "Blocked.h"
 #include "HeapUsage.h"
 #include "RawRows.h"
 #include "rows/CsvExport.h"
@@ -9,9 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,57 +29,6 @@ FilterCriteria textFilter(const char* text)
     return criteria;
 }
 
-// The longest the window may stay unanswering at a time: the baseline of the blocks' figures.
-const double blockLimitMs = 50;
-
-// What the user waits for after `start`, run from the event loop: the time until `done`
-// holds and the events left are handled (the list's paint too), and the longest the loop
-// went without a turn meanwhile, as a timer firing at every turn sees it: in wall time, and
-// in the thread's own processor time, which leaves out its waits for a core.
-struct Blocked {
-    Cost cost;
-    double longestMs = 0;
-    double longestCpuMs = 0; // the window thread's own processor time in its longest turn by that time
-};
-
-Blocked blockedWhile(const std::function<void()>& start, const std::function<bool()>& done)
-{
-    QEventLoop loop;
-    QTimer ticker;
-    ticker.setInterval(0);
-    QElapsedTimer clock;
-    qint64 last = 0;
-    double lastCpu = threadCpuMs();
-    Blocked blocked;
-    const auto tick = [&] {
-        const qint64 now = clock.nsecsElapsed();
-        const double cpu = threadCpuMs();
-        blocked.longestMs = std::max(blocked.longestMs, double(now - last) / 1e6);
-        blocked.longestCpuMs = std::max(blocked.longestCpuMs, cpu - lastCpu);
-        last = now;
-        lastCpu = cpu;
-    };
-    bool started = false;
-    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
-        tick();
-        if (started && done())
-            loop.quit();
-    });
-    blocked.cost = costOf([&] {
-        clock.start();
-        lastCpu = threadCpuMs();
-        ticker.start();
-        QTimer::singleShot(0, &loop, [&] {
-            start();
-            started = true;
-        });
-        loop.exec();
-        ticker.stop();
-        drainEvents();
-        tick();
-    });
-    return blocked;
-}
 
 } // namespace
 
