@@ -100,7 +100,7 @@ void ListBenchmarks::registerAll()
     };
     const QString csvPath = m_folder.filePath("lista.csv");
     const std::function<void()> exportAll = [this, csvPath] {
-        if (exportCsv(csvPath, m_queries.ZQuery1, m_view, m_columns).outcome != CsvResult::Written)
+        if (exportCsv(csvPath, m_queries.ZQuery1, m_view, m_columns).outcome != ExportResult::Written)
             throw std::runtime_error("the export failed");
     };
 

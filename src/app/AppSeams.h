@@ -6,6 +6,7 @@
 #include "db/Clock.h"
 #include "db/ConnectionCheck.h"
 #include "lists/SavePath.h"
+#include "xlsx/XlsxExport.h"
 
 #include <QtGlobal>
 
@@ -20,6 +21,7 @@ struct AppSeams {
     SavePathQuestion askSavePath = askSavePathInDialog; // where a list is exported to
     QString stateFile = QString(); // where the window with extras remembers its state; empty: nowhere
     QString answerCacheFolder = QString(); // where the answers read with extras are kept; empty: nowhere
+    int sheetRows = xlsxSheetRows; // the rows an .xlsx export's sheet holds
 };
 
 // The connection check's log of a real run, in a folder named after the program file in the

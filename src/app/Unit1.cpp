@@ -78,6 +78,8 @@ void TForm1::addListTools()
             return windowExtras ? windowExtras->askSavePath(m_seams.askSavePath, parent, fileName)
                                 : m_seams.askSavePath(parent, fileName);
         };
+        setup.clock = m_seams.clock;
+        setup.sheetRows = m_seams.sheetRows;
         return std::make_unique<ListTools>(page, grid, query, m_seams.boxes, std::move(setup));
     };
     if (m_view.Extras || m_view.RefreshSeconds > 0) {
@@ -87,14 +89,16 @@ void TForm1::addListTools()
         setup.filterFields = {&submissions.ZQuery1invoice_status, &submissions.ZQuery1letrejott_datum};
         if (responseAdditions)
             responseAdditions->extendFilter(setup.filterFields);
-        setup.csvName = QStringLiteral(u"kuldemenyek.csv");
+        setup.exportName = QStringLiteral(u"kuldemenyek");
+        setup.sheetName = QStringLiteral(u"Küldemények");
         listTools1 = tools(TabSheet1, DBGrid1, ZQuery1, std::move(setup));
     }
     if (m_view.Extras) {
         ListToolsSetup setup;
         setup.extras = true;
         setup.filterFields = {nullptr, &errorLog.ZQuery3esemeny_timestamp};
-        setup.csvName = QStringLiteral(u"hibanaplo.csv");
+        setup.exportName = QStringLiteral(u"hibanaplo");
+        setup.sheetName = QStringLiteral(u"Hibanapló");
         listTools2 = tools(TabSheet2, DBGrid2, ZQuery3, std::move(setup));
         errorLogSearch = std::make_unique<nav::ErrorLogSearch>(ZQuery3, DBGrid2, *listTools2->findBar());
     }

@@ -1,7 +1,9 @@
 #include "lists/FindBar.h"
 
+#include "lists/DateField.h"
+#include "lists/DateRangeEdit.h"
+
 #include <QButtonGroup>
-#include <QDateEdit>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -14,8 +16,6 @@
 
 namespace {
 
-// A date edit at this day shows no date: that end of the range is open.
-const QDate noDate(2000, 1, 1);
 const int spacing = 4;
 
 const char* const statusTexts[] = {"Mind", "Kész", "Elutasítva", "Feldolgozás alatt", "Bejelentetlen"};
@@ -27,7 +27,7 @@ QString buttonText(size_t group, const QString& count)
 
 } // namespace
 
-FindBar::FindBar(QWidget* parent, bool statusButtons, bool unreported) : QWidget(parent)
+FindBar::FindBar(QWidget* parent, bool statusButtons, bool unreported, std::function<QDate()> today) : QWidget(parent)
 {
     auto* rows = new QVBoxLayout(this);
     rows->setContentsMargins(2, 2, 2, 2);
@@ -77,11 +77,14 @@ FindBar::FindBar(QWidget* parent, bool statusButtons, bool unreported) : QWidget
     more->setContentsMargins(0, 0, 0, 0);
     more->setSpacing(spacing);
     more->addWidget(new QLabel(QStringLiteral(u"Dátum:"), m_more));
-    m_from = dateEdit();
-    more->addWidget(m_from);
-    more->addWidget(new QLabel(QStringLiteral(u"–"), m_more));
-    m_to = dateEdit();
-    more->addWidget(m_to);
+    m_dates = new DateRangeEdit(m_more, std::move(today));
+    m_dates->from().textBox().installEventFilter(this);
+    m_dates->to().textBox().installEventFilter(this);
+    connect(m_dates, &DateRangeEdit::rangeChanged, this, [this] {
+        if (!m_quiet)
+            emit criteriaChanged();
+    });
+    more->addWidget(m_dates);
     m_count = new QLabel(m_more);
     more->addWidget(m_count);
     m_loaded = new QLabel(m_more);
@@ -132,21 +135,6 @@ void FindBar::resizeEvent(QResizeEvent* event)
     arrangeRows();
 }
 
-QDateEdit* FindBar::dateEdit()
-{
-    auto* edit = new QDateEdit(this);
-    edit->setCalendarPopup(true);
-    edit->setMinimumDate(noDate);
-    edit->setSpecialValueText(QStringLiteral(u"–"));
-    edit->setDate(noDate);
-    edit->installEventFilter(this);
-    connect(edit, &QDateEdit::dateChanged, this, [this] {
-        if (!m_quiet)
-            emit criteriaChanged();
-    });
-    return edit;
-}
-
 FilterCriteria FindBar::criteria() const
 {
     FilterCriteria c;
@@ -155,10 +143,8 @@ FilterCriteria FindBar::criteria() const
         if (m_status[i] && m_status[i]->isChecked())
             c.status = StatusGroup(i);
     }
-    if (m_from->date() != noDate)
-        c.from = m_from->date();
-    if (m_to->date() != noDate)
-        c.to = m_to->date();
+    c.from = m_dates->range().from;
+    c.to = m_dates->range().to;
     return c;
 }
 
@@ -168,8 +154,7 @@ void FindBar::clear()
     m_text->clear();
     if (m_status[0])
         m_status[0]->setChecked(true);
-    m_from->setDate(noDate);
-    m_to->setDate(noDate);
+    m_dates->setRange({});
 }
 
 void FindBar::showCounts(int shown, int total, const StatusCounts& counts, int inside, const QString& insideWords)

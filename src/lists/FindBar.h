@@ -5,11 +5,13 @@
 
 #include "rows/RowFilter.h"
 
+#include <QDate>
 #include <QWidget>
 #include <array>
+#include <functional>
 
+class DateRangeEdit;
 class QAbstractButton;
-class QDateEdit;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -19,8 +21,8 @@ class FindBar : public QWidget {
     Q_OBJECT
 public:
     // `statusButtons`: the submissions list has them, the error log has not; `unreported`: the
-    // button "Bejelentetlen" too.
-    FindBar(QWidget* parent, bool statusButtons, bool unreported = false);
+    // button "Bejelentetlen" too. `today` counts the date range's choices.
+    FindBar(QWidget* parent, bool statusButtons, bool unreported, std::function<QDate()> today);
 
     FilterCriteria criteria() const;
     // Back to no filter, without telling anyone.
@@ -35,6 +37,7 @@ public:
     const QString& note() const { return m_noteText; }
 
     QLineEdit& textBox() { return *m_text; }
+    DateRangeEdit& dateRange() { return *m_dates; }
 
 signals:
     void criteriaChanged();
@@ -47,7 +50,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QDateEdit* dateEdit();
     int oneLineWidth() const;
     void arrangeRows();
 
@@ -57,8 +59,7 @@ private:
 
     std::array<QToolButton*, 5> m_status{}; // in the order of StatusGroup
     int m_widthsDigits = 0;
-    QDateEdit* m_from;
-    QDateEdit* m_to;
+    DateRangeEdit* m_dates;
     QLabel* m_count;
     QLabel* m_loaded;
     QLabel* m_note;

@@ -3,6 +3,8 @@
 #include "boxes/ErrorBoxes.h"
 #include "controls/TDBGrid.h"
 #include "controls/TTabSheet.h"
+#include "controls/WaitCursor.h"
+#include "db/Clock.h"
 #include "db/Fields.h"
 #include "db/TZQuery.h"
 #include "lists/FindBar.h"
@@ -54,7 +56,8 @@ ListTools::ListTools(TTabSheet& page, TDBGrid& grid, TZQuery& query, ErrorBoxes&
         return;
     }
 
-    m_bar = new FindBar(&m_page, m_setup.filterFields.status != nullptr, bool(m_setup.filterFields.latestUnreported));
+    m_bar = new FindBar(&m_page, m_setup.filterFields.status != nullptr, bool(m_setup.filterFields.latestUnreported),
+                        [this] { return today(); });
     m_page.setBottom(m_bar);
     connect(m_bar, &FindBar::criteriaChanged, this, [this] { m_grid.tableModel().startFilter(m_bar->criteria()); });
     connect(m_bar, &FindBar::toList, this, [this] { m_grid.setFocus(Qt::ShortcutFocusReason); });
@@ -79,6 +82,7 @@ ListTools::ListTools(TTabSheet& page, TDBGrid& grid, TZQuery& query, ErrorBoxes&
                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &ListTools::copyVisibleRows);
     addListAction("copyCell", QStringLiteral(u"&Cella másolása"), {}, &ListTools::copyCell);
     addListAction("exportCsv", QStringLiteral(u"&Exportálás CSV-be…"), {}, &ListTools::exportCsv);
+    addListAction("exportXlsx", QStringLiteral(u"Exportálás &Excelbe…"), {}, &ListTools::exportXlsx);
     m_closeBar = new QAction(this);
     m_closeBar->setShortcut(QKeySequence(Qt::Key_Escape));
     m_closeBar->setShortcutContext(Qt::WidgetShortcut);
@@ -149,6 +153,11 @@ bool ListTools::busy() const
 {
     return m_working || QApplication::activeModalWidget() || QApplication::activePopupWidget()
            || QGuiApplication::mouseButtons() != Qt::NoButton;
+}
+
+QDate ListTools::today() const
+{
+    return (m_setup.clock ? m_setup.clock->localNow() : QDateTime::currentDateTime()).date();
 }
 
 void ListTools::refresh()
@@ -234,31 +243,65 @@ void ListTools::copyCell()
         QGuiApplication::clipboard()->setText(current.data().toString());
 }
 
+QString ListTools::suggestedName(const QString& suffix) const
+{
+    return QStringLiteral("%1-%2.%3").arg(m_setup.exportName, today().toString(Qt::ISODate), suffix);
+}
+
 void ListTools::exportCsv()
+{
+    exportList(QStringLiteral("csv"), QStringLiteral(u"Exportálás CSV-be…"),
+               [this](const QString& path, const ExportProgress& progress) {
+                   return ::exportCsv(path, m_query, m_grid.tableModel().rowView(), m_grid.visualColumns(), progress);
+               });
+}
+
+void ListTools::exportXlsx()
+{
+    const int rows = m_grid.tableModel().rowView().rowCount();
+    if (m_grid.tableModel().isOpen() && !fitsSheet(rows, m_setup.sheetRows)) {
+        m_boxes.showError(QStringLiteral(u"A lista %L1 sora nem fér el egy Excel-munkalapon: a címsor alatt legfeljebb "
+                                         u"%L2 sor fér el. Szűkítse a listát a keresősávval, vagy exportálja CSV-be.")
+                              .arg(rows)
+                              .arg(m_setup.sheetRows - 1));
+        return;
+    }
+    XlsxOptions options;
+    options.sheetName = m_setup.sheetName;
+    options.sheetRows = m_setup.sheetRows;
+    exportList(QStringLiteral("xlsx"), QStringLiteral(u"Exportálás Excelbe…"),
+               [this, options](const QString& path, const ExportProgress& progress) {
+                   return ::exportXlsx(path, m_query, m_grid.tableModel().rowView(), m_grid.visualColumns(), progress,
+                                       options);
+               });
+}
+
+void ListTools::exportList(const QString& suffix, const QString& caption, const ExportWrite& write)
 {
     const QueryTableModel& model = m_grid.tableModel();
     if (!model.isOpen() || m_working)
         return;
-    const QString path = m_setup.askSavePath(&m_grid, m_setup.csvName);
+    const QString path = m_setup.askSavePath(&m_grid, suggestedName(suffix));
     if (path.isEmpty())
         return;
     const QScopedValueRollback<bool> working(m_working, true);
+    WaitCursor cursor;
+    const BusyCursor::Shown busy(&cursor);
     const RowView& view = model.rowView();
     std::unique_ptr<QProgressDialog> progress;
     if (view.rowCount() > progressRows) {
-        progress = std::make_unique<QProgressDialog>(QStringLiteral(u"Exportálás CSV-be…"), QStringLiteral(u"Mégse"), 0,
-                                                     view.rowCount(), &m_grid);
+        progress = std::make_unique<QProgressDialog>(caption, QStringLiteral(u"Mégse"), 0, view.rowCount(), &m_grid);
         progress->setWindowModality(Qt::WindowModal);
         progress->setMinimumDuration(500);
     }
-    const CsvResult result = ::exportCsv(path, m_query, view, m_grid.visualColumns(), [&](int written, int) {
+    const ExportResult result = write(path, [&](int written, int) {
         if (!progress)
             return true;
         progress->setValue(written);
         return !progress->wasCanceled();
     });
     progress.reset();
-    if (result.outcome == CsvResult::Failed)
+    if (result.outcome == ExportResult::Failed)
         m_boxes.showError(QStringLiteral(u"A fájl nem írható: %1 (%2)").arg(QDir::toNativeSeparators(path), result.error));
 }
 
@@ -292,7 +335,7 @@ QMenu* ListTools::contextMenu(int column)
     down->setEnabled(sortable);
     original->setEnabled(m_grid.tableModel().rowView().sorting().has_value());
     menu.addSeparator();
-    menu.addAction(action("exportCsv"));
+    menu.addActions({action("exportCsv"), action("exportXlsx")});
     // Entries others gave the list come after a separator of their own.
     bool separated = false;
     for (QAction* a : m_grid.actions()) {

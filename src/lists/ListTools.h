@@ -4,7 +4,9 @@
 #pragma once
 
 #include "lists/SavePath.h"
+#include "rows/ExportCells.h"
 #include "rows/RowFilter.h"
+#include "xlsx/XlsxExport.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,6 +14,7 @@
 #include <QTimer>
 #include <functional>
 
+class Clock;
 class ErrorBoxes;
 class FindBar;
 class QAction;
@@ -24,10 +27,13 @@ struct ListToolsSetup {
     bool extras = false;     // keys, find bar, context menu
     int refreshSeconds = 0;  // reloads itself this long after its last reload ended; 0: never
     FilterFields filterFields;
-    QString csvName;         // the file name suggested for an export
+    QString exportName;      // the file name suggested for an export, before its date and suffix
+    QString sheetName;       // the .xlsx export's sheet
+    int sheetRows = xlsxSheetRows; // the rows a sheet holds, its title among them
     std::function<void()> reopen;                      // the list's normal open, after a close
     std::function<void(const QString&)> showLoadTime;  // the tab's tooltip
     SavePathQuestion askSavePath;
+    const Clock* clock = nullptr; // today, for the date range and the suggested names; nullptr: the system's
 };
 
 class ListTools : public QObject {
@@ -50,6 +56,9 @@ public:
     void copyVisibleRows();
     void copyCell();
     void exportCsv();
+    void exportXlsx();
+    // "kuldemenyek-2026-12-17.csv" for `suffix` "csv" on that day.
+    QString suggestedName(const QString& suffix) const;
     void sortBy(int column, Qt::SortOrder order);
     void clearSort();
 
@@ -72,7 +81,10 @@ private:
     void showMenuAt(const QPoint& globalPos, int column);
     void queryOpenedOrClosed();
     void showCounts();
+    using ExportWrite = std::function<ExportResult(const QString& path, const ExportProgress& progress)>;
+    void exportList(const QString& suffix, const QString& caption, const ExportWrite& write);
     bool busy() const;
+    QDate today() const;
 
     TTabSheet& m_page;
     TDBGrid& m_grid;

@@ -75,6 +75,7 @@ WindowExtras::WindowExtras(const Window& window, const ViewSettings& view, QStri
         describe(tab.tools.action("find"), QStringLiteral(u"Keresés a listában"));
         describe(tab.tools.action("refresh"), QStringLiteral(u"A lista újratöltése"));
         describe(tab.tools.action("exportCsv"), QStringLiteral(u"A látható sorok mentése CSV-fájlba"));
+        describe(tab.tools.action("exportXlsx"), QStringLiteral(u"A látható sorok mentése Excel-munkafüzetbe"));
     }
     if (nav::ResponseAdditions* additions = m_window.additions) {
         describe(additions->decodedAction(), QStringLiteral(u"A válasz értelmezve vagy nyers XML-ként"));
@@ -112,7 +113,7 @@ void WindowExtras::showToolsOf(int tab)
         m_toolBar->addAction(m_window.additions->decodedAction());
         m_toolBar->addAction(m_window.additions->marksAction());
     }
-    m_toolBar->addAction(tools.action("exportCsv"));
+    m_toolBar->addActions({tools.action("exportCsv"), tools.action("exportXlsx")});
     if (first)
         m_toolBar->addActions({m_separator, m_legend});
     for (QToolButton* button : m_toolBar->findChildren<QToolButton*>())

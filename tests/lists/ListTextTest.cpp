@@ -82,7 +82,7 @@ TEST_F(ListTextTest, CsvHasQuotedFieldsIsoValuesAndCrLf)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    ASSERT_EQ(writeCsv(buffer, q.ZQuery1, view, columns).outcome, CsvResult::Written);
+    ASSERT_EQ(writeCsv(buffer, q.ZQuery1, view, columns).outcome, ExportResult::Written);
     const std::string text = buffer.data().toStdString();
     ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
     using Line = std::vector<std::string>;
@@ -111,11 +111,11 @@ TEST_F(ListTextTest, ExportReplacesTheFileOnlyWhenAllIsWritten)
 
     // Cancelled half-way: no file.
     int calls = 0;
-    const CsvResult cancelled = exportCsv(path, q.ZQuery1, view, columns, [&](int written, int total) {
+    const ExportResult cancelled = exportCsv(path, q.ZQuery1, view, columns, [&](int written, int total) {
         EXPECT_EQ(total, 29995);
         return ++calls < 2 || written == 0;
     });
-    EXPECT_EQ(cancelled.outcome, CsvResult::Cancelled);
+    EXPECT_EQ(cancelled.outcome, ExportResult::Cancelled);
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << "no temporary file left";
 
@@ -131,10 +131,10 @@ TEST_F(ListTextTest, ExportReplacesTheFileOnlyWhenAllIsWritten)
     limit.rlim_cur = 64 * 1024;
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const CsvResult full = exportCsv(path, q.ZQuery1, view, columns);
+    const ExportResult full = exportCsv(path, q.ZQuery1, view, columns);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(full.outcome, CsvResult::Failed);
+    EXPECT_EQ(full.outcome, ExportResult::Failed);
     EXPECT_EQ(full.error, QString::fromLocal8Bit(std::strerror(EFBIG))) << "the system's reason";
     ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
     EXPECT_EQ(earlier.readAll(), "earlier\r\n");
@@ -143,15 +143,15 @@ TEST_F(ListTextTest, ExportReplacesTheFileOnlyWhenAllIsWritten)
     // A folder the user may not write to: refused, the earlier file stays.
     if (geteuid() != 0) {
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-        const CsvResult refused = exportCsv(path, q.ZQuery1, view, columns);
+        const ExportResult refused = exportCsv(path, q.ZQuery1, view, columns);
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        EXPECT_EQ(refused.outcome, CsvResult::Failed);
+        EXPECT_EQ(refused.outcome, ExportResult::Failed);
         ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
         EXPECT_EQ(earlier.readAll(), "earlier\r\n");
         earlier.close();
     }
 
-    ASSERT_EQ(exportCsv(path, q.ZQuery1, view, columns).outcome, CsvResult::Written);
+    ASSERT_EQ(exportCsv(path, q.ZQuery1, view, columns).outcome, ExportResult::Written);
     ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = earlier.readAll().split('\n');
     EXPECT_EQ(lines.size(), 1 + 29995 + 1 + 1) << "titles, rows, one quoted line break, nothing after the end";

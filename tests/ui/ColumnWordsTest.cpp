@@ -1,9 +1,10 @@
 // The lists' titles and stored codes in words with [View] Extras, and the database's own
-// names with DatabaseNames: on screen, in copies, in the CSV file and in the find bar.
+// names with DatabaseNames: on screen, in copies, in the CSV file, the workbook and the find bar.
 #include "UiTest.h"
 
 #include "lists/FindBar.h"
 #include "lists/ListTools.h"
+#include "XlsxSheet.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -81,7 +82,10 @@ TEST_F(ColumnWordsTest, TitlesAndStatusesInWordsOrAsTheDatabaseHasThem)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.databaseNames ? "DatabaseNames" : "words");
         const QString path = seams.temp.filePath(QStringLiteral("lista.csv"));
-        seams.seams.askSavePath = [&](QWidget*, const QString&) { return path; };
+        const QString book = seams.temp.filePath(QStringLiteral("lista.xlsx"));
+        seams.seams.askSavePath = [&](QWidget*, const QString& suggested) {
+            return suggested.endsWith(QStringLiteral(".xlsx")) ? book : path;
+        };
         auto form = formWith(row.databaseNames);
         EXPECT_EQ(titles(form->DBGrid1), row.submissions);
         EXPECT_EQ(titles(form->DBGrid2), row.errorLog);
@@ -100,6 +104,16 @@ TEST_F(ColumnWordsTest, TitlesAndStatusesInWordsOrAsTheDatabaseHasThem)
         ASSERT_GE(csv.size(), 3);
         EXPECT_EQ(csv[0], row.submissions.join(';'));
         EXPECT_EQ(csv[2].split(';').value(6), row.statuses[1]);
+
+        // So does the workbook.
+        form->listTools1->action("exportXlsx")->trigger();
+        const XlsxSheet sheet = XlsxSheet::read(book);
+        ASSERT_EQ(sheet.error, QString());
+        QStringList sheetTitles;
+        for (int column = 0; column < row.submissions.size(); ++column)
+            sheetTitles << sheet.cells.value(QChar(u'A' + column) + QStringLiteral("1")).value;
+        EXPECT_EQ(sheetTitles, row.submissions);
+        EXPECT_EQ(sheet.cells.value(QStringLiteral("G3")).value, row.statuses[1]);
     }
 }
 

@@ -61,7 +61,7 @@ TEST_F(EncodingTest, BytesThatAreNotUtf8ShowAsReplacementCharacters)
     // The CSV holds what the list shows, as valid UTF-8.
     QBuffer csv;
     csv.open(QIODevice::WriteOnly);
-    ASSERT_EQ(writeCsv(csv, form->ZQuery1, form->DBGrid1.tableModel().rowView(), {0, 8}).outcome, CsvResult::Written);
+    ASSERT_EQ(writeCsv(csv, form->ZQuery1, form->DBGrid1.tableModel().rowView(), {0, 8}).outcome, ExportResult::Written);
     EXPECT_TRUE(QByteArrayView(csv.data()).isValidUtf8());
     const QString shown = form->DBGrid1.model()->index(0, 8).data().toString();
     EXPECT_EQ(csv.data(), "\xEF\xBB\xBFkod;nev\r\n1;" + shown.toUtf8() + "\r\n");

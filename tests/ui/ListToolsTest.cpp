@@ -2,13 +2,15 @@
 // window without them.
 #include "UiTest.h"
 
+#include "lists/DateField.h"
+#include "lists/DateRangeEdit.h"
 #include "lists/FindBar.h"
 #include "TableLock.h"
+#include "XlsxSheet.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDateEdit>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -172,8 +174,7 @@ TEST_F(ListToolsTest, StatusButtonsWithCountsDateRangeAndTextTogether)
         }
         return static_cast<QToolButton*>(nullptr);
     };
-    const QList<QDateEdit*> dates = bar.findChildren<QDateEdit*>();
-    ASSERT_EQ(dates.size(), 2);
+    DateRangeEdit& dates = bar.dateRange();
     struct Case {
         const char* name;
         const char* text;
@@ -196,8 +197,8 @@ TEST_F(ListToolsTest, StatusButtonsWithCountsDateRangeAndTextTogether)
         SCOPED_TRACE(c.name);
         bar.textBox().setText(QString::fromUtf8(c.text));
         button(c.status)->click();
-        dates[0]->setDate(c.from.isValid() ? c.from : dates[0]->minimumDate());
-        dates[1]->setDate(c.to.isValid() ? c.to : dates[1]->minimumDate());
+        dates.from().setDate(c.from);
+        dates.to().setDate(c.to);
         waitForArranged(form->DBGrid1);
         EXPECT_EQ(shownKods(form->DBGrid1), c.kods);
         QStringList texts;
@@ -218,7 +219,7 @@ TEST_F(ListToolsTest, ErrorLogFiltersByItsTimestampsDays)
     ASSERT_TRUE(bar.isVisible());
     for (const QToolButton* button : bar.findChildren<QToolButton*>())
         EXPECT_FALSE(button->text().startsWith("Mind")) << "no status buttons";
-    bar.findChildren<QDateEdit*>()[0]->setDate(QDate(2024, 3, 7));
+    QTest::keyClicks(&bar.dateRange().from().textBox(), QStringLiteral("2024. 03. 07."));
     waitForArranged(form->DBGrid2);
     EXPECT_EQ(shownKods(form->DBGrid2), (std::vector<int>{9}));
     EXPECT_EQ(form->DBMemo2.toPlainText(), QString::fromUtf8("kilenc"));
@@ -335,7 +336,7 @@ TEST_F(ListToolsTest, ExportWritesTheShownRowsAndAFailedWriteKeepsTheEarlierFile
     form->listTools1->findBar()->textBox().insert(QString::fromUtf8("borostyán"));
     waitForArranged(form->DBGrid1);
     form->listTools1->action("exportCsv")->trigger();
-    EXPECT_EQ(asked, "kuldemenyek.csv");
+    EXPECT_EQ(asked, "kuldemenyek-2024-03-05.csv") << "the fixed clock's day";
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray written = file.readAll();
@@ -363,6 +364,44 @@ TEST_F(ListToolsTest, ExportWritesTheShownRowsAndAFailedWriteKeepsTheEarlierFile
         << seams.boxes.errors[0].toStdString();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), written);
+}
+
+TEST_F(ListToolsTest, ExportsSuggestTheDayAndASheetRefusesMoreRowsThanItHolds)
+{
+    QStringList asked;
+    seams.seams.askSavePath = [&](QWidget*, const QString& suggested) {
+        asked << suggested;
+        return QDir(seams.temp.path()).filePath(suggested);
+    };
+    seams.seams.sheetRows = 4; // the title and three rows
+    auto form = loadedForm();
+    form->listTools1->action("exportXlsx")->trigger();
+    EXPECT_EQ(asked, QStringList()) << "refused before a name is asked";
+    ASSERT_EQ(seams.boxes.errors.size(), 1);
+    EXPECT_EQ(seams.boxes.errors[0],
+              QString::fromUtf8(u8"A lista 4 sora nem fér el egy Excel-munkalapon: a címsor alatt legfeljebb 3 sor "
+                                u8"fér el. Szűkítse a listát a keresősávval, vagy exportálja CSV-be."));
+
+    // Narrowed by the find bar, the list fits.
+    form->listTools1->openFindBar();
+    form->listTools1->findBar()->textBox().setText(QString::fromUtf8(u8"borostyán"));
+    waitForArranged(form->DBGrid1);
+    form->listTools1->action("exportXlsx")->trigger();
+    form->PageControl1.setCurrentIndex(1);
+    form->listTools2->action("exportCsv")->trigger();
+    form->listTools2->action("exportXlsx")->trigger();
+    const QString folder = seams.temp.path() + '/';
+    EXPECT_EQ(asked.join('|'), "kuldemenyek-2024-03-05.xlsx|" + folder + "hibanaplo-2024-03-05.csv|" + folder
+                                   + "hibanaplo-2024-03-05.xlsx")
+        << "the fixed clock's day, in the last export's folder";
+    EXPECT_EQ(seams.boxes.errors.size(), 1) << seams.boxes.errors.join('\n').toStdString();
+    const XlsxSheet sheet = XlsxSheet::read(folder + "kuldemenyek-2024-03-05.xlsx");
+    ASSERT_EQ(sheet.error, QString());
+    EXPECT_EQ(sheet.cells.value("A2").value, "3");
+    EXPECT_EQ(sheet.cells.value("A3").value, "8");
+    EXPECT_FALSE(sheet.cells.contains("A4"));
+    EXPECT_TRUE(QFile::exists(folder + "hibanaplo-2024-03-05.csv"));
+    EXPECT_EQ(XlsxSheet::read(folder + "hibanaplo-2024-03-05.xlsx").name, QString::fromUtf8(u8"Hibanapló"));
 }
 
 TEST_F(ListToolsTest, F5ShowsNewRowsAndKeepsTheCurrentRowByKod)

@@ -114,8 +114,8 @@ TEST_F(WindowExtrasTest, WhatTheUserSetComesBackInTheNextRun)
     EXPECT_TRUE(form->responseAdditions->marksShown());
     form->listTools1->action("exportCsv")->trigger();
     ASSERT_EQ(asked.size(), 2);
-    EXPECT_EQ(asked[0], "kuldemenyek.csv");
-    EXPECT_EQ(asked[1], seams.temp.filePath(QStringLiteral("kuldemenyek.csv"))) << "in the last export's folder";
+    EXPECT_EQ(asked[0], "kuldemenyek-2024-03-05.csv");
+    EXPECT_EQ(asked[1], seams.temp.filePath(QStringLiteral("kuldemenyek-2024-03-05.csv"))) << "in the last export's folder";
 
     // Ctrl+0 and Ctrl+wheel, over a list or a pane; the decoded view's title follows its letters.
     const int zoomedTitle = titlePixels(form->responseAdditions->decodedView());
