@@ -266,7 +266,7 @@ TEST_F(InvoicesTest, WithoutExtrasNeitherTheButtonNorTheTextsReader)
 
 TEST_F(InvoicesTest, TheStatusButtonsKeepTheirPlacesWhateverTheirCounts)
 {
-    FindBar bar(nullptr, true, true);
+    FindBar bar(nullptr, true, true, [] { return QDate(2024, 3, 5); });
     bar.resize(1400, 60);
     bar.show();
     const auto places = [&] {
