@@ -62,11 +62,15 @@ bool writePrivate(const QString& path, const QByteArray& bytes, QString& error)
     return writeParts(path, {bytes}, error, {});
 }
 
+bool makePrivateFolder(const QString& folder)
+{
+    return QDir().mkpath(folder) && QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 bool writePrivateInFolder(const QString& path, const QByteArrayList& parts, QString& error,
                           const std::function<bool()>& stopped)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (QDir().mkpath(folder) && QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+    if (makePrivateFolder(QFileInfo(path).absolutePath()))
         return writeParts(path, parts, error, stopped);
     error = QStringLiteral("a mappa nem hozható létre");
     return false;

@@ -15,6 +15,8 @@ namespace platform {
 // symbolic link. Returns false on any failure.
 bool appendPrivate(const QString& folder, const QString& fileName, const QByteArray& bytes);
 
+// Makes `folder` (and any missing above it) and makes it private to the user.
+bool makePrivateFolder(const QString& folder);
 // Replaces the file with `bytes` at once (written beside it, then renamed over it), readable
 // by the user only. `error` says why not on failure.
 bool writePrivate(const QString& path, const QByteArray& bytes, QString& error);

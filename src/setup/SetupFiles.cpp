@@ -186,8 +186,7 @@ bool rewrite(const QString& path, const QString& name, const std::function<QByte
 bool saveConnection(const QString& settingsPath, const ConnectionEntry& entry, QString& error)
 {
     const QString folder = QFileInfo(settingsPath).absolutePath();
-    if (!QDir(folder).exists()
-        && !(QDir().mkpath(folder) && QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))) {
+    if (!QDir(folder).exists() && !platform::makePrivateFolder(folder)) {
         error = QStringLiteral("A mappa nem hozható létre: %1").arg(QDir::toNativeSeparators(folder));
         return false;
     }
