@@ -1,7 +1,6 @@
 #include "controls/QueryTableModel.h"
 
 #include "db/Fields.h"
-#include "textview/TurnBudget.h"
 
 #include <QTimer>
 
@@ -9,7 +8,6 @@ namespace {
 
 // Rows filtered or sorted per step, between two turns of the event loop.
 const int stepRows = 2000;
-const TurnBudget turn;
 
 } // namespace
 
@@ -50,16 +48,25 @@ int QueryTableModel::currentRow() const
 void QueryTableModel::setFilterFields(FilterFields fields)
 {
     arrange([&] { m_view.setQuery(m_query, fields); });
+    if (arranging())
+        queueSteps();
+}
+
+void QueryTableModel::groupsChanged()
+{
+    m_view.groupsChanged();
+    if (arranging())
+        queueSteps();
 }
 
 void QueryTableModel::startFilter(const FilterCriteria& criteria)
 {
-    if (criteria.isEmpty()) {
+    if (criteria.isEmpty())
         arrange([&] { m_view.applyFilter(criteria); });
-        return;
-    }
-    m_view.startFilter(criteria);
-    queueSteps();
+    else
+        m_view.startFilter(criteria);
+    if (arranging())
+        queueSteps();
 }
 
 void QueryTableModel::sortBy(int column, Qt::SortOrder order)
@@ -95,13 +102,17 @@ void QueryTableModel::arrangeSteps()
             arrange([this] { m_view.finishSort(); });
             m_busy.reset();
         } else {
-            turn.stepsDone([this] { return m_view.sortStep(stepRows); });
+            m_turn.stepsDone([this] { return m_view.sortStep(stepRows); });
         }
     } else if (m_view.filterPending()) {
         if (m_view.filterStep(0))
             arrange([this] { m_view.finishFilter(); });
         else
-            turn.stepsDone([this] { return m_view.filterStep(stepRows); });
+            m_turn.stepsDone([this] { return m_view.filterStep(stepRows); });
+    } else if (m_view.markingPending()) {
+        // With no pass under way to wait for it: its end brings the counts, or a pass to make them.
+        if (m_turn.stepsDone([this] { return m_view.markingStep(stepRows); }) && !m_view.filterPending())
+            emit countsChanged();
     }
     if (arranging())
         queueSteps();
@@ -237,7 +248,7 @@ void QueryTableModel::queryOpenedOrClosed(TZQuery&)
     endResetModel();
     if (arranging())
         queueSteps();
-    else
+    if (!m_view.sortPending())
         m_busy.reset();
 }
 

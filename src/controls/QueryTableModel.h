@@ -7,6 +7,7 @@
 #include "db/TZQuery.h"
 #include "rows/CellText.h"
 #include "rows/RowView.h"
+#include "textview/TurnBudget.h"
 
 #include <QAbstractTableModel>
 #include <optional>
@@ -37,11 +38,13 @@ public:
     // one under way.
     void startFilter(const FilterCriteria& criteria);
     // The rows' status groups changed; a filter started next counts them anew.
-    void groupsChanged() { m_view.groupsChanged(); }
+    void groupsChanged();
     void sortBy(int column, Qt::SortOrder order);
     void clearSort();
-    // Whether a filter or a sort is under way.
-    bool arranging() const { return m_view.sortPending() || m_view.filterPending(); }
+    // How long a turn of the event loop may go on filtering, sorting or marking.
+    void setTurnBudget(TurnBudget budget) { m_turn = std::move(budget); }
+    // Whether a filter or a sort is under way, or the rows under "Bejelentetlen" are being marked.
+    bool arranging() const { return m_view.sortPending() || m_view.filterPending() || m_view.markingPending(); }
     // Columns after the query's fields, worked out per row.
     void setComputedColumns(ComputedColumns columns);
     // Their texts changed: they are shown, and sorted by, anew.
@@ -59,6 +62,8 @@ signals:
     void queryRowMoved(int row);
     // A filter or a sort changed the rows shown.
     void rowsArranged();
+    // The counts changed without the rows: the marking of "Bejelentetlen" is done.
+    void countsChanged();
 
 private:
     void queryOpenedOrClosed(TZQuery& query) override;
@@ -75,6 +80,7 @@ private:
     RowView m_view;
     mutable int m_currentRow = -2; // the model's row of the query's current row; -2: not known yet
     bool m_stepsQueued = false;
+    TurnBudget m_turn;
     WaitCursor m_cursor;
     std::optional<BusyCursor::Shown> m_busy; // while a sort runs
 };

@@ -164,9 +164,12 @@ void FindBar::showCounts(int shown, int total, const StatusCounts& counts, int i
         text += QStringLiteral(u", ebből %1 sor %2").arg(inside).arg(insideWords);
     m_count->setText(text);
     fixButtonWidths(total);
+    // A count still being made shows as such, never as a part of itself.
     for (size_t i = 0; i < m_status.size(); ++i) {
-        if (m_status[i])
-            m_status[i]->setText(buttonText(i, QString::number(counts.of(StatusGroup(i)))));
+        if (m_status[i]) {
+            const int count = counts.of(StatusGroup(i));
+            m_status[i]->setText(buttonText(i, count < 0 ? QStringLiteral(u"…") : QString::number(count)));
+        }
     }
     arrangeRows();
 }

@@ -39,6 +39,7 @@ ListTools::ListTools(TTabSheet& page, TDBGrid& grid, TZQuery& query, ErrorBoxes&
     model.setFilterFields(m_setup.filterFields);
     connect(&model, &QAbstractItemModel::modelReset, this, [this] { queryOpenedOrClosed(); });
     connect(&model, &QueryTableModel::rowsArranged, this, [this] { showCounts(); });
+    connect(&model, &QueryTableModel::countsChanged, this, [this] { showCounts(); });
 
     if (m_setup.refreshSeconds > 0) {
         // Counted from the end of the last reload: a list slower to load than the interval still
@@ -56,7 +57,7 @@ ListTools::ListTools(TTabSheet& page, TDBGrid& grid, TZQuery& query, ErrorBoxes&
         return;
     }
 
-    m_bar = new FindBar(&m_page, m_setup.filterFields.status != nullptr, bool(m_setup.filterFields.latestUnreported),
+    m_bar = new FindBar(&m_page, m_setup.filterFields.status != nullptr, bool(m_setup.filterFields.unreported),
                         [this] { return today(); });
     m_page.setBottom(m_bar);
     connect(m_bar, &FindBar::criteriaChanged, this, [this] { m_grid.tableModel().startFilter(m_bar->criteria()); });

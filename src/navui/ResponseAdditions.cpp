@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QToolTip>
+#include <functional>
 
 namespace nav {
 
@@ -34,7 +35,8 @@ const Clock& clockOr(const Clock* clock)
 // The marks' tooltips, over the list's indicator column while the marks are shown.
 class MarkTips : public QObject {
 public:
-    MarkTips(TDBGrid& list, const StatusMarks& marks, const bool& shown) : m_list(list), m_marks(marks), m_shown(shown)
+    MarkTips(TDBGrid& list, std::function<QString(int row)> tip, const bool& shown)
+        : m_list(list), m_tip(std::move(tip)), m_shown(shown)
     {
         m_list.verticalHeader()->viewport()->installEventFilter(this);
     }
@@ -47,7 +49,7 @@ public:
         const auto* help = static_cast<QHelpEvent*>(event);
         QHeaderView* header = m_list.verticalHeader();
         const int row = m_list.tableModel().queryRow(header->logicalIndexAt(help->pos().y()));
-        const QString tip = row < 0 ? QString() : m_marks.toolTip(row);
+        const QString tip = row < 0 ? QString() : m_tip(row);
         if (tip.isEmpty())
             QToolTip::hideText();
         else
@@ -57,7 +59,7 @@ public:
 
 private:
     TDBGrid& m_list;
-    const StatusMarks& m_marks;
+    std::function<QString(int row)> m_tip;
     const bool& m_shown;
 };
 
@@ -106,7 +108,7 @@ ResponseAdditions::ResponseAdditions(const Tab& tab, const ViewSettings& view, c
         QObject::connect(m_columnsAction.get(), &QAction::triggered, [this](bool on) { showAnswerColumns(on); });
         m_tab.list.addAction(m_columnsAction.get());
 
-        m_markTips = std::make_unique<MarkTips>(m_tab.list, m_marks, m_marksShown);
+        m_markTips = std::make_unique<MarkTips>(m_tab.list, [this](int row) { return markTip(row); }, m_marksShown);
         m_decodedView.setRowLines([this](std::vector<DecodedLine>& lines) {
             m_marks.addRowLines(m_tab.submissions.RecNo(), lines);
         });
@@ -129,14 +131,22 @@ void ResponseAdditions::extendFilter(FilterFields& fields)
         return answers::answerMatcher(kod, m_reader->digest(), m_reader->searchTexts(), needle);
     };
     fields.insideWords = QStringLiteral(u"a válasz szövege alapján");
-    fields.latestUnreported = [this] {
-        return latestUnreported(m_tab.submissions, [this](int row) { return m_marks.statusOf(row) == StatusMark::Done; });
+    fields.unreported = [this] {
+        auto invoices = std::make_shared<UnreportedInvoices>(m_tab.submissions, m_marks);
+        m_unreported = invoices;
+        return invoices;
     };
-    // Final and not reported, or waiting for an answer too long.
-    fields.unreported = [this](int row) {
-        const RowMark mark = m_marks.markOf(row);
-        return mark == RowMark::Aborted || mark == RowMark::PendingTooLong;
-    };
+}
+
+QString ResponseAdditions::markTip(int row) const
+{
+    QString tip = m_marks.toolTip(row);
+    const auto invoices = m_unreported.lock();
+    const QStringList numbers = invoices ? invoices->numbersOf(row) : QStringList();
+    if (!numbers.isEmpty())
+        tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + QStringLiteral(u"Bejelentetlen számla: ")
+            + numbers.join(QStringLiteral(u", "));
+    return tip;
 }
 
 void ResponseAdditions::showDecoded(bool shown)

@@ -22,6 +22,8 @@ class TZQuery;
 
 namespace nav {
 
+class UnreportedInvoices;
+
 class ResponseAdditions {
 public:
     // Tab 1's controls and the queries behind them.
@@ -56,6 +58,9 @@ public:
 
     DecodedView& decodedView() { return m_decodedView; }
     const StatusMarks& marks() const { return m_marks; }
+    // The mark's tooltip: its outcome and first message, and of a batch in the to-do list the
+    // invoices that put it there.
+    QString markTip(int row) const;
     // Looks at the marks in view again while they are shown: a pending row turns orange on time.
     QTimer& markReview() { return m_markReview; }
     // The background read of every answer, with extras on; else nullptr.
@@ -82,6 +87,7 @@ private:
     std::unique_ptr<QObject> m_markTips;
     QTimer m_markReview;
     QHash<int, RowMark> m_painted; // the mark each row in view was last painted with, by query row
+    std::weak_ptr<const UnreportedInvoices> m_unreported; // the list's marking, while it has it
     // Last: its thread ends before anything it reports to goes.
     std::unique_ptr<answers::AnswerReader> m_reader;
 };

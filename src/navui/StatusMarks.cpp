@@ -54,11 +54,15 @@ RowMark StatusMarks::markOf(int row) const
     case StatusMark::Pending:
         break;
     }
+    return queriedTooLongAgo(row) ? RowMark::PendingTooLong : RowMark::Pending;
+}
+
+bool StatusMarks::queriedTooLongAgo(int row) const
+{
     if (m_queried.isNullAt(row))
-        return RowMark::Pending;
+        return false;
     const QDateTime queried(m_queried.dateAt(row), m_queried.timeAt(row));
-    return queried.addSecs(qint64(m_pendingMinutes) * 60) < m_clock.localNow() ? RowMark::PendingTooLong
-                                                                                : RowMark::Pending;
+    return queried.addSecs(qint64(m_pendingMinutes) * 60) < m_clock.localNow();
 }
 
 QString StatusMarks::outcomeText(int row) const

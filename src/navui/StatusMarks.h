@@ -30,6 +30,8 @@ public:
     RowMark markOf(int row) const;
     // What the row counts as, by its answer where that tells, else by its status.
     StatusMark statusOf(int row) const;
+    // Whether the row was last queried more than the pending minutes ago (by the clock).
+    bool queriedTooLongAgo(int row) const;
     // The row's answer, read; nullptr until then, or when it has none.
     const DigestAnswer* answerOf(int row) const;
     // The outcome its answer gives, where the answer tells one.

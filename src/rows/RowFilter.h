@@ -3,10 +3,12 @@
 
 #include "db/Fields.h"
 #include "rows/CellText.h"
+#include "rows/RowMarking.h"
 #include "rows/TextFold.h"
 
 #include <QDate>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,7 +17,7 @@ class TField;
 class TZQuery;
 
 // The status buttons, from the authority's processing status of a submission. Unreported
-// is a button of its own that no status gives: see FilterFields::latestUnreported.
+// is a button of its own that no status gives: see FilterFields::unreported.
 enum class StatusGroup { All, Done, Aborted, Pending, Unreported };
 
 struct StatusCounts {
@@ -23,7 +25,7 @@ struct StatusCounts {
     int done = 0;
     int aborted = 0;
     int pending = 0;
-    int unreported = 0;
+    int unreported = 0; // -1 while its rows are still being marked
     int of(StatusGroup group) const;
 };
 
@@ -48,11 +50,9 @@ struct FilterFields {
     const TField* date;   // none: no date range
     // A row's group when something knows more than the status field (none: the field decides).
     std::function<StatusGroup(int row)> groupOf;
-    // The "Bejelentetlen" button (none: there is none): `latestUnreported` marks, once per load
-    // and per change of groups, each invoice's latest row when none of its rows counts as
-    // reported; `unreported` tells of such a row, at every pass, whether it waits for the user.
-    std::function<std::vector<bool>()> latestUnreported;
-    std::function<bool(int row)> unreported;
+    // The "Bejelentetlen" button (none: there is none): a new marking of the rows that wait for
+    // the user, once per load and per change of groups, worked out in steps.
+    std::function<std::shared_ptr<RowMarking>()> unreported;
     // Text a row holds beyond its cells (its stored answer, its whole error text): given the
     // folded text typed, a test of rows for one pass (none: nothing read yet). None: the cells only.
     std::function<std::function<bool(int row)>(const std::string& needle)> inside;

@@ -21,6 +21,7 @@ struct RowView::Run {
     std::vector<int> found;
     int inside = 0; // of the rows found, those found only in their text beyond the cells
     StatusCounts counts;
+    bool waitsForMarking = true; // marks the rows under "Bejelentetlen" before its own rows
 };
 
 // A sort under way, the rows keeping their order meanwhile.
@@ -107,7 +108,7 @@ void RowView::reload()
     m_run.reset();
     m_filtered = false; // the rows it kept are gone
     m_allCounts.reset();
-    m_latestUnreported.reset();
+    dropMarking();
     buildOrder();
     applyFilter(criteria);
     if (asked)
@@ -279,6 +280,8 @@ bool RowView::filterStep(int rows)
     if (!m_run)
         return true;
     Run& run = *m_run;
+    if (run.waitsForMarking && !markingStep(rows))
+        return false;
     const size_t total = run.narrowing ? run.source.size() : size_t(totalRows());
     const size_t end = std::min(total, run.next + size_t(std::max(rows, 0)));
     for (; run.next < end; ++run.next) {
@@ -305,6 +308,8 @@ void RowView::finishFilter()
     Run& run = *m_run;
     m_criteria = run.criteria;
     m_counts = run.counts;
+    if (markingPending())
+        m_counts.unreported = -1;
     m_insideOnly = run.inside;
     m_visible = std::move(run.found);
     m_visible.shrink_to_fit();
@@ -322,21 +327,54 @@ void RowView::countAllRows()
             count(counts, filter.statusOf(row), isUnreported(row));
     }
     counts.all = totalRows();
+    if (markingPending())
+        counts.unreported = -1;
     m_allCounts = counts;
 }
 
-bool RowView::isUnreported(int row)
+int RowView::countUnreported() const
 {
-    if (!m_fields.latestUnreported || !m_fields.unreported)
+    int count = 0;
+    for (int row = 0, n = totalRows(); row < n; ++row)
+        count += isUnreported(row) ? 1 : 0;
+    return count;
+}
+
+bool RowView::markingStep(int rows)
+{
+    if (!markingPending())
+        return true;
+    if (!m_marking)
+        m_marking = m_fields.unreported();
+    if (!m_marking->step(rows))
         return false;
-    if (!m_latestUnreported)
-        m_latestUnreported = m_fields.latestUnreported();
-    return size_t(row) < m_latestUnreported->size() && (*m_latestUnreported)[size_t(row)] && m_fields.unreported(row);
+    m_markingDone = true;
+    if (m_allCounts && m_allCounts->unreported < 0)
+        m_allCounts->unreported = countUnreported();
+    if (!m_run && m_counts.unreported < 0) {
+        if (m_filtered)
+            startFilter(m_criteria); // a pass that did not wait: counted again, whole
+        else if (m_allCounts)
+            m_counts = *m_allCounts;
+    }
+    return true;
 }
 
 void RowView::applyFilter(const FilterCriteria& criteria)
 {
     startFilter(criteria);
+    if (m_run && criteria.status == StatusGroup::Unreported && markingPending()) {
+        // No row and no count until the marking and the pass are done, in steps: never a
+        // part of the list.
+        m_filtered = true;
+        m_visible.clear();
+        m_counts = {-1, -1, -1, -1, -1};
+        m_insideOnly = 0;
+        mapShownRows();
+        return;
+    }
+    if (m_run)
+        m_run->waitsForMarking = false;
     while (!filterStep(1 << 20)) {
     }
     finishFilter();

@@ -88,12 +88,21 @@ public:
     // Of the rows shown, those found only in their text beyond the cells (FilterFields::inside).
     int insideOnly() const { return m_insideOnly; }
     // The rows' status groups changed (FilterFields::groupOf answers anew): the counts
-    // without a filter, and the invoices' latest rows, are made again when next asked for.
+    // without a filter, and the rows under "Bejelentetlen", are made again.
     void groupsChanged()
     {
         m_allCounts.reset();
-        m_latestUnreported.reset();
+        dropMarking();
     }
+
+    // The rows under "Bejelentetlen" (FilterFields::unreported) are marked in steps after each
+    // load and change of groups. A pass started with startFilter() does those steps first, so
+    // that its rows and counts are whole; applyFilter() waits for them only for that button,
+    // its count showing -1 meanwhile.
+    bool markingPending() const { return bool(m_fields.unreported) && !m_markingDone; }
+    // True once the marking is done; then the counts are whole, or a pass that makes them so
+    // is started.
+    bool markingStep(int rows);
 
 private:
     struct Run;
@@ -108,8 +117,14 @@ private:
     // Shows the rows that the filter keeps in the order now set.
     void showInOrder();
     void countAllRows();
-    // Under the "Bejelentetlen" button (FilterFields::latestUnreported).
-    bool isUnreported(int row);
+    // Under the "Bejelentetlen" button, once the marking is done.
+    bool isUnreported(int row) const { return m_markingDone && m_marking && m_marking->marked(row); }
+    int countUnreported() const;
+    void dropMarking()
+    {
+        m_marking.reset();
+        m_markingDone = false;
+    }
     void mapShownRows();
 
     const TZQuery* m_query = nullptr;
@@ -123,8 +138,9 @@ private:
     // The counts without a filter, made once per reload.
     std::optional<StatusCounts> m_allCounts;
     int m_insideOnly = 0;
-    // FilterFields::latestUnreported's marks, made once per reload and change of groups.
-    std::optional<std::vector<bool>> m_latestUnreported;
+    // FilterFields::unreported's marking, made once per reload and change of groups.
+    std::shared_ptr<RowMarking> m_marking;
+    bool m_markingDone = false;
     // The two index arrays: the sorted order of all rows (empty: the server's), and the
     // rows that pass the filter in that order (unused while nothing is filtered).
     std::vector<int> m_order;

@@ -9,7 +9,9 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QToolButton>
+#include <QTimer>
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace {
@@ -130,6 +132,27 @@ TEST_F(InvoicesTest, BejelentetlenListsEachUnreportedInvoicesLatestSubmission)
          "2024-03-02 10:05:00", "NULL", true},
         {"without an invoice number, pending", 19, "11111111-2-41", nullptr, "2024-03-05 14:00:00", "RECEIVED",
          "2024-03-05 14:00:00", "NULL", false},
+        // A batch counts for each of its invoices: the first under the row's number, the others
+        // under the numbers their messages point at as their own.
+        {"a batch: the first accepted, the second rejected", 20, "11111111-2-41", "SZ-K", "2024-03-01 10:00:00",
+         "ABORTED", "2024-03-01 10:05:00",
+         "'" + answer(invoice(1, "DONE") + invoice(2, "ABORTED", notUnique("SZ-L"))) + "'", true},
+        {"a batch whose second invoice is sent again", 21, "11111111-2-41", "SZ-M", "2024-03-01 10:00:00", "ABORTED",
+         "2024-03-01 10:05:00", "'" + answer(invoice(1, "DONE") + invoice(2, "ABORTED", notUnique("SZ-N"))) + "'",
+         false},
+        {"the batch's second invoice alone, accepted", 22, "11111111-2-41", "SZ-N", "2024-03-02 10:00:00", "DONE",
+         "2024-03-02 10:05:00", "NULL", false},
+        {"a batch whose first invoice is sent again", 23, "11111111-2-41", "SZ-O", "2024-03-01 10:00:00", "ABORTED",
+         "2024-03-01 10:05:00", "'" + answer(invoice(1, "DONE") + invoice(2, "ABORTED", notUnique("SZ-P"))) + "'",
+         true},
+        {"the batch's first invoice alone, rejected after the batch's success", 24, "11111111-2-41", "SZ-O",
+         "2024-03-02 10:00:00", "ABORTED", "2024-03-02 10:05:00", "NULL", false},
+        {"a batch whose rejected invoice its answer does not number", 25, "11111111-2-41", "SZ-Q",
+         "2024-03-01 10:00:00", "ABORTED", "2024-03-01 10:05:00",
+         "'" + answer(invoice(1, "DONE") + invoice(2, "ABORTED", blocking("INVALID_INVOICE_REFERENCE", "Hibás hivatkozás.",
+                                                                           "InvoiceData/invoiceReference/originalInvoiceNumber", "SZ-0")))
+             + "'",
+         true},
     };
     std::string insert = "ALTER TABLE tovra_2007_nav_szamla_kuldes DROP CONSTRAINT tovra_2007_nav_szamla_kuldes_pkey;";
     for (const Row& row : rows) {
@@ -143,6 +166,7 @@ TEST_F(InvoicesTest, BejelentetlenListsEachUnreportedInvoicesLatestSubmission)
     sql(insert);
 
     auto form = loadedForm(extras());
+    waitForArranged(form->DBGrid1); // the rows grouped by invoice
     FindBar& bar = *form->listTools1->findBar();
     QToolButton* unreported = button(bar, "Bejelentetlen");
     ASSERT_NE(unreported, nullptr);
@@ -166,6 +190,19 @@ TEST_F(InvoicesTest, BejelentetlenListsEachUnreportedInvoicesLatestSubmission)
         const std::string key = std::to_string(row.kod) + " " + row.status;
         EXPECT_EQ(shown.count(key), expected.count(key));
     }
+    // A batch's mark names the invoices that put it in the list; a single invoice's does not.
+    const std::map<int, const char*> named = {{20, "SZ-L"}, {23, "SZ-P"}, {25, "SZ-Q"}, {7, nullptr}};
+    for (int row = 0; row < model.rowView().rowCount(); ++row) {
+        const int queryRow = model.queryRow(row);
+        const auto it = named.find(form->submissions.ZQuery1kod.integerAt(queryRow));
+        if (it == named.end())
+            continue;
+        const QString tip = form->responseAdditions->markTip(queryRow);
+        if (it->second)
+            EXPECT_EQ(tip.section(u'\n', -1).toStdString(), std::string("Bejelentetlen számla: ") + it->second);
+        else
+            EXPECT_FALSE(tip.contains(QStringLiteral("Bejelentetlen"))) << tip.toStdString();
+    }
 
     // A filter like the others: the text narrows it, and copying takes the rows it shows.
     search(form->DBGrid1, bar, QStringLiteral("sz-c"));
@@ -175,6 +212,45 @@ TEST_F(InvoicesTest, BejelentetlenListsEachUnreportedInvoicesLatestSubmission)
     const QStringList lines = QApplication::clipboard()->text().split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2); // the titles and the row
     EXPECT_TRUE(lines[1].contains(QStringLiteral("SZ-C")));
+}
+
+// At each load the rows are grouped by invoice anew, a step of rows at a time from the event
+// loop: the window answers meanwhile, and the to-do list shows nothing yet or all of it.
+TEST_F(InvoicesTest, TheGroupingRunsInStepsAndTheListIsNeverHalfMade)
+{
+    sql("INSERT INTO tovra_2007_nav_szamla_kuldes (kod, adoszam, bizonylatszam, letrejott_datum, letrejott_ido,"
+        " invoice_status, query_timestamp) SELECT n, '11111111-2-41', 'SZ-' || n, '2024-03-01', '10:00:00',"
+        " CASE WHEN n % 2 = 0 THEN 'ABORTED' ELSE 'DONE' END, '2024-03-01 10:05:00' FROM generate_series(1, 10000) n;");
+    auto form = loadedForm(extras());
+    waitForArranged(form->DBGrid1);
+    QueryTableModel& model = form->DBGrid1.tableModel();
+    QToolButton* unreported = button(*form->listTools1->findBar(), "Bejelentetlen");
+    ASSERT_NE(unreported, nullptr);
+    unreported->click();
+    waitForArranged(form->DBGrid1);
+    const std::pair<int, QString> whole{5000, QStringLiteral("Bejelentetlen (5000)")};
+    ASSERT_EQ(std::make_pair(model.rowView().rowCount(), unreported->text()), whole);
+
+    // A turn takes one step: its clock moves a millisecond at each look.
+    qint64 now = 0;
+    model.setTurnBudget(TurnBudget(1, [&] { return now++; }));
+    std::set<std::pair<int, QString>> seen; // the rows shown and the button's text, at each turn
+    int markingTurns = 0;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        seen.insert({model.rowView().rowCount(), unreported->text()});
+        markingTurns += model.rowView().markingPending() ? 1 : 0;
+    });
+    watch.start();
+    form->listTools1->refresh(); // the same rows again, and their answers
+    answers::AnswerReader& reader = *form->responseAdditions->answerReader();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !reader.reading() && !model.arranging(); }, 20000));
+    watch.stop();
+    seen.insert({model.rowView().rowCount(), unreported->text()});
+
+    EXPECT_EQ(seen, (std::set<std::pair<int, QString>>{{0, QStringLiteral(u"Bejelentetlen (…)")}, whole}));
+    EXPECT_GE(markingTurns, 5) << "the rows were grouped in fewer turns than their steps take";
 }
 
 TEST_F(InvoicesTest, TheFindBarFindsRowsByTheirAnswersAndTheErrorLogsTexts)
