@@ -20,6 +20,7 @@ struct UnreportedInvoices::Slot {
     int latest;
     Standing standing; // of the latest submission
     bool reported;
+    quint16 position; // of that submission's invoice, in its batch
 };
 
 namespace {
@@ -164,7 +165,7 @@ void UnreportedInvoices::addRow(int row)
     const std::string_view own = m_number.isNullAt(row) ? std::string_view() : m_number.textAt(row);
     const DigestAnswer* answer = m_marks.answerOf(row);
     if (!answer || answer->invoices < 2) {
-        add(row, {own, 0, standingOf(m_marks.statusOf(row))});
+        add(row, {own, 0, standingOf(m_marks.statusOf(row)), 1});
         return;
     }
     m_flags[size_t(row)] |= batchFlag;
@@ -173,7 +174,7 @@ void UnreportedInvoices::addRow(int row)
     const DigestMessage* messages = digest.messages(*answer);
     m_rowInvoices.clear();
     for (int i = 0; i < answer->invoices; ++i) {
-        RowInvoice invoice{own, 0, standingOf(invoices[i].outcome)};
+        RowInvoice invoice{own, 0, standingOf(invoices[i].outcome), quint16(i + 1)};
         for (const DigestMessage* m = messages; m != messages + answer->messages; ++m) {
             if (m->namesInvoice && m->invoice == i + 1 && m->value) {
                 invoice.number = name(m->value);
@@ -185,8 +186,8 @@ void UnreportedInvoices::addRow(int row)
                                        [&](const RowInvoice& other) { return other.number == invoice.number; });
         if (same == m_rowInvoices.end())
             m_rowInvoices.push_back(invoice);
-        else
-            same->standing = std::max(same->standing, invoice.standing);
+        else if (invoice.standing > same->standing)
+            *same = invoice;
     }
     for (const RowInvoice& invoice : m_rowInvoices)
         add(row, invoice);
@@ -204,7 +205,7 @@ void UnreportedInvoices::add(int row, const RowInvoice& invoice)
     Slot& slot = slotOf(key, adoszam, invoice.number);
     const bool accepted = invoice.standing == Standing::Accepted;
     if (slot.hash == 0) {
-        slot = {key, row, invoice.text, row, invoice.standing, accepted};
+        slot = {key, row, invoice.text, row, invoice.standing, accepted, invoice.position};
         if (++m_used * 4 > m_capacity * 3)
             grow();
         return;
@@ -213,6 +214,7 @@ void UnreportedInvoices::add(int row, const RowInvoice& invoice)
     if (!earlier(row, slot.latest)) {
         slot.latest = row;
         slot.standing = invoice.standing;
+        slot.position = invoice.position;
     }
 }
 
@@ -259,8 +261,10 @@ void UnreportedInvoices::markSlot(const Slot& slot)
     flags |= flag;
     if (flags & batchFlag) {
         const std::string_view number = numberOf(slot);
-        m_reasons[slot.latest].push_back(
-            {QString::fromUtf8(number.data(), qsizetype(number.size())), flag == pendingFlag});
+        QString name = QString::fromUtf8(number.data(), qsizetype(number.size()));
+        if (slot.text == 0 && slot.position > 1)
+            name += QStringLiteral(u" (%1. számla)").arg(slot.position);
+        m_reasons[slot.latest].push_back({name, flag == pendingFlag});
     }
 }
 

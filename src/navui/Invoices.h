@@ -36,7 +36,8 @@ public:
 
     bool step(int rows) override;
     bool marked(int row) const override;
-    // The numbers of a marked batch's invoices that put it in the list, once done.
+    // The numbers of a marked batch's invoices that put it in the list, once done; an invoice
+    // its answer does not number, as the row's number and its place: "SZ-1 (2. számla)".
     QStringList numbersOf(int row) const;
 
     // What an invoice's submission did for it, graver last.
@@ -51,6 +52,7 @@ private:
         std::string_view number;
         quint32 text; // the digest's text of a number the answer names; 0: the row's own
         Standing standing;
+        quint16 position; // in the batch, from 1: of its gravest invoice under the number
     };
     struct Reason {
         QString number;

@@ -191,7 +191,7 @@ TEST_F(InvoicesTest, BejelentetlenListsEachUnreportedInvoicesLatestSubmission)
         EXPECT_EQ(shown.count(key), expected.count(key));
     }
     // A batch's mark names the invoices that put it in the list; a single invoice's does not.
-    const std::map<int, const char*> named = {{20, "SZ-L"}, {23, "SZ-P"}, {25, "SZ-Q"}, {7, nullptr}};
+    const std::map<int, const char*> named = {{20, "SZ-L"}, {23, "SZ-P"}, {25, "SZ-Q (2. számla)"}, {7, nullptr}};
     for (int row = 0; row < model.rowView().rowCount(); ++row) {
         const int queryRow = model.queryRow(row);
         const auto it = named.find(form->submissions.ZQuery1kod.integerAt(queryRow));
