@@ -281,6 +281,62 @@ void AnswerBenchmarks::findKeystroke(benchmark::State& state)
     state.counters["found_in_answers"] = found;
 }
 
+// The end of an answers' read with the button "Bejelentetlen" down: the rows grouped by invoice
+// again and the to-do list shown, as the window does it, through to its events handled; the
+// longest the window went without a turn meanwhile, against the goal itself. As reports: the
+// same with the find bar empty, where the other counts are made at once and the button's count
+// follows; and the grouping in one go, as long as a window doing it at once would stay unanswering.
+void AnswerBenchmarks::grouping(benchmark::State& state)
+{
+    ExtrasWindow& extras = window();
+    QueryTableModel& model = extras.form->DBGrid1.tableModel();
+    const auto unreported = model.rowView().filterFields().unreported;
+    if (!unreported)
+        throw std::runtime_error("the list has no button Bejelentetlen");
+    FilterCriteria todo;
+    todo.status = StatusGroup::Unreported;
+    for (auto _ : state) {
+        model.startFilter({});
+        while (model.arranging())
+            QCoreApplication::processEvents();
+        QElapsedTimer oneGo;
+        oneGo.start();
+        const double oneGoCpu = threadCpuMs();
+        {
+            const std::shared_ptr<RowMarking> marking = unreported();
+            while (!marking->step(1 << 30)) {
+            }
+        }
+        const double oneGoMs = double(oneGo.nsecsElapsed()) / 1e6;
+        const double oneGoCpuMs = threadCpuMs() - oneGoCpu;
+        const auto readEnd = [&](const FilterCriteria& criteria) {
+            return blockedWhile(
+                [&] {
+                    model.groupsChanged();
+                    model.startFilter(criteria);
+                },
+                [&] { return !model.arranging(); });
+        };
+        const Blocked empty = readEnd({});
+        const Blocked blocked = readEnd(todo);
+        state.SetIterationTime(blocked.cost.wallMs / 1e3);
+        state.counters["longest_block_ms"] = blocked.longestMs;
+        state.counters["raw_longest_block_ms"] = blockLimitMs;
+        state.counters["longest_block_cpu_ms"] = blocked.longestCpuMs;
+        state.counters["raw_longest_block_cpu_ms"] = blockLimitMs;
+        state.counters["empty_bar_longest_block_ms"] = empty.longestMs;
+        state.counters["raw_empty_bar_longest_block_ms"] = blockLimitMs;
+        state.counters["empty_bar_longest_block_cpu_ms"] = empty.longestCpuMs;
+        state.counters["raw_empty_bar_longest_block_cpu_ms"] = blockLimitMs;
+        state.counters["in_one_go_ms"] = oneGoMs;
+        state.counters["raw_in_one_go_ms"] = blockLimitMs;
+        state.counters["in_one_go_cpu_ms"] = oneGoCpuMs;
+        state.counters["raw_in_one_go_cpu_ms"] = blockLimitMs;
+        state.counters["listed"] = model.rowView().rowCount();
+    }
+    model.startFilter({});
+}
+
 void AnswerBenchmarks::registerAll()
 {
     auto add = [this](const char* name, void (AnswerBenchmarks::*run)(benchmark::State&)) {
@@ -293,4 +349,5 @@ void AnswerBenchmarks::registerAll()
     add("answers/digest_memory", &AnswerBenchmarks::digestMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
     add("answers/cached_start", &AnswerBenchmarks::cachedStart)->Unit(benchmark::kMillisecond)->Iterations(1);
     add("answers/find_keystroke", &AnswerBenchmarks::findKeystroke)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+    add("answers/grouping", &AnswerBenchmarks::grouping)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 }

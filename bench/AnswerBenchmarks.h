@@ -1,8 +1,8 @@
 // The background read of every stored status answer, with the window open over the list:
 // its throughput against a bare libpq and QXmlStreamReader loop over the same pages, the
 // window's event-loop turns while it runs, the digest's memory against the answers' bytes, and
-// what a second start with the answers kept in a cache file still reads, and a find-bar
-// keystroke that searches the answers too.
+// what a second start with the answers kept in a cache file still reads, a find-bar
+// keystroke that searches the answers too, and the to-do list's grouping by invoice.
 #pragma once
 
 #include "db/PgHandles.h"
@@ -33,6 +33,7 @@ private:
     void digestMemory(benchmark::State& state);
     void cachedStart(benchmark::State& state);
     void findKeystroke(benchmark::State& state);
+    void grouping(benchmark::State& state);
     // The bytes of every stored answer.
     double answerBytes() const;
     // The same pages and answers as the reader, with libpq and QXmlStreamReader only.

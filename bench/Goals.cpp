@@ -37,6 +37,7 @@ const std::vector<Goal>& goals()
         {"answers/cached_start received", 0.01, 0}, // a second start: answers' bytes received against all of them
         {"answers/find_keystroke", 2.0, 0}, // against the keystroke searching the cells only
         {"answers/find_keystroke longest block", 1.0, 0}, // 50 ms
+        {"answers/grouping longest block", 1.0, 0}, // 50 ms, while the rows are grouped by invoice
         {"list/sort_in_window", 1.5, 1000000},
         {"list/sort_in_window longest block", 1.0, 0}, // against the goal itself, 50 ms
         {"list/find_edits_in_window longest block", 1.0, 0}, // 50 ms
