@@ -49,6 +49,7 @@ int main(int argc, char** argv)
     load.setSingleShot(true);
     load.setInterval(1000);
     QObject::connect(&load, &QTimer::timeout, &window, [&] {
+        noteMoment("waited");
         submissions = mustExec(conn, argv[3]);
         noteMoment("loaded");
         QTimer::singleShot(100, &window, [&] {
@@ -56,6 +57,7 @@ int main(int argc, char** argv)
             window.close();
         });
     });
+    noteMoment("waiting");
     load.start();
     app.exec();
     PQclear(submissions);

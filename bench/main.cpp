@@ -5,6 +5,8 @@
 //   --figures=FILE    also writes the summary's figures there, tab-separated
 //   --check           names each goal missed after the summary and exits with 3 if any was
 //   --goals           prints the goals' table, tab-separated (figure, ratio, from rows), and exits
+//   --peers           runs the peer table instead (peers/PeerRuns.h): --runs=N turns (default 5),
+//                     the figures tab-separated to --figures
 #include "AnswerBenchmarks.h"
 #include "BenchData.h"
 #include "DecodeBenchmarks.h"
@@ -13,6 +15,7 @@
 #include "MoveBenchmarks.h"
 #include "OpenBenchmarks.h"
 #include "PaneBenchmarks.h"
+#include "peers/PeerRuns.h"
 #include "ProcessBenchmarks.h"
 #include "RatioReporter.h"
 #include "TestCluster.h"
@@ -91,14 +94,17 @@ int main(int argc, char** argv)
         return 0;
     }
     const bool check = takeFlag(count, args.data(), "--check");
+    const bool peers = takeFlag(count, args.data(), "--peers");
     benchmark::Initialize(&count, args.data());
-    const auto options = takeOptions(count, args.data(), {{"rows", "1000000"}, {"moves", "1000"}, {"figures", ""}});
+    const auto options =
+        takeOptions(count, args.data(), {{"rows", "1000000"}, {"moves", "1000"}, {"runs", "5"}, {"figures", ""}});
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     const int rows = std::atoi(options.at("rows").c_str());
     const int moves = std::atoi(options.at("moves").c_str());
-    if (rows < 2 || moves < 1) {
-        std::cerr << "--rows must be at least 2 and --moves at least 1\n";
+    const int runs = std::atoi(options.at("runs").c_str());
+    if (rows < 2 || moves < 1 || runs < 1) {
+        std::cerr << "--rows must be at least 2, --moves and --runs at least 1\n";
         return 1;
     }
 
@@ -110,10 +116,20 @@ int main(int argc, char** argv)
     try {
         TestCluster cluster;
         cluster.start();
-        TestCluster small;
-        small.start();
         std::cerr << "Filling " << rows << " submissions..." << std::endl;
         fillSubmissions(cluster, rows);
+        if (peers) {
+            std::ofstream figures;
+            if (!options.at("figures").empty())
+                figures.open(options.at("figures"));
+            PeerRuns(cluster).run(runs, rows, std::cout, figures.is_open() ? &figures : nullptr);
+            if (!options.at("figures").empty() && !figures)
+                throw std::runtime_error("cannot write " + options.at("figures"));
+            benchmark::Shutdown();
+            return 0;
+        }
+        TestCluster small;
+        small.start();
         fillSubmissions(small, WindowBenchmarks::smallRows);
 
         OpenBenchmarks benchmarks(cluster);
