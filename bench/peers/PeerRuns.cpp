@@ -95,7 +95,12 @@ NotedRun PeerRuns::timed(const std::vector<std::string>& argv) const
 {
     std::vector<std::string> wrapped = {m_time, "-f", "peak_kib %M", "-o", "/dev/fd/3", "--"};
     wrapped.insert(wrapped.end(), argv.begin(), argv.end());
-    NotedRun run = runNoting(wrapped);
+    NotedRun run;
+    try {
+        run = runNoting(wrapped);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(argv[0] + " (started from " + m_time + "): " + e.what());
+    }
     if (!run.has("peak_kib"))
         throw std::runtime_error(argv[0] + ": GNU time gave no peak memory");
     return run;
