@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -111,18 +112,34 @@ struct Pane {
 
 InTurns turns;
 
+// The least that any program showing a text does with all of it: its bytes read once, by one
+// search through them for line feeds.
+qsizetype lineFeeds(const QByteArray& bytes)
+{
+    qsizetype count = 0;
+    const char* const end = bytes.constData() + bytes.size();
+    for (const char* p = bytes.constData(); (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))); ++p)
+        ++count;
+    return count;
+}
+
+// With `readToo` the 4 kB side also reads the 16 MiB answer once (lineFeeds()): what the long
+// answer's fill does beyond that is the pane's own.
+template <bool readToo>
 void fillAndPaint(benchmark::State& state)
 {
     Pane pane("1, " + std::to_string(longKod) + ", " + std::to_string(shortKod));
     pane.query.Open();
+    pane.query.MoveTo(1);
+    const QByteArray longAnswer = pane.answer.AsBytesRef(); // the query's own bytes
     pane.attach();
     // Row 1 holds the 16 MiB answer, row 2 the 4 kB one. Each side starts from row 0, untimed,
     // so that its timed move fills the pane: a move to the row already current does nothing.
-    // The events a fill leaves (the search for the lines below a long one, a few kilobytes
-    // between events) are handled in its time; `painted` is the time until the first paint.
+    // The events a fill leaves (the search for the lines below a long one, in steps between
+    // events) are handled in its time; `painted` is the time until the first paint.
     double paintedMs[2] = {0, 0};
     const auto fillFromFirst = [&](int row) {
-        return [&pane, &paintedMs, row] {
+        return [&pane, &paintedMs, &longAnswer, row] {
             pane.query.MoveTo(0);
             pane.paint();
             drainEvents();
@@ -132,12 +149,16 @@ void fillAndPaint(benchmark::State& state)
                     pane.paint();
                 }).wallMs;
                 drainEvents();
+                if (readToo && row == 2)
+                    benchmark::DoNotOptimize(lineFeeds(longAnswer));
             });
         };
     };
     turns.run(state, fillFromFirst(1), fillFromFirst(2));
-    state.counters["painted_ms"] = paintedMs[0] / double(state.iterations());
-    state.counters["raw_painted_ms"] = paintedMs[1] / double(state.iterations());
+    if (!readToo) {
+        state.counters["painted_ms"] = paintedMs[0] / double(state.iterations());
+        state.counters["raw_painted_ms"] = paintedMs[1] / double(state.iterations());
+    }
 }
 
 // A pane holding the 16 MiB answer and one holding the 4 kB answer, both shown and settled.
@@ -311,7 +332,9 @@ void guardedPane(benchmark::State& state)
 
 void registerPaneBenchmarks()
 {
-    benchmark::RegisterBenchmark("pane/fill_paint_16MiB_vs_4kB", guardedPane<fillAndPaint>)
+    benchmark::RegisterBenchmark("pane/fill_paint_16MiB_vs_4kB", guardedPane<fillAndPaint<false>>)
+        ->Unit(benchmark::kMillisecond)->UseManualTime();
+    benchmark::RegisterBenchmark("pane/fill_paint_16MiB_vs_4kB_and_a_16MiB_read", guardedPane<fillAndPaint<true>>)
         ->Unit(benchmark::kMillisecond)->UseManualTime();
     benchmark::RegisterBenchmark("pane/click_16MiB_vs_4kB", guardedPane<click>)
         ->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+namespace {
+
+const qsizetype cachedUnits = qsizetype(64) << 10;
+
+} // namespace
+
 void LineIndex::reset()
 {
     m_starts.assign(1, 0);
@@ -10,8 +16,17 @@ void LineIndex::reset()
 
 bool LineIndex::scan(qsizetype budget)
 {
+    const qsizetype limit = std::min(m_text.size(), m_scanned + std::max<qsizetype>(budget, 1));
+    // Both breaks are looked for in a piece that stays in the processor's cache meanwhile, so
+    // that the text is read from memory once.
+    while (m_scanned < limit)
+        scanTo(std::min(limit, m_scanned + cachedUnits));
+    return !complete();
+}
+
+void LineIndex::scanTo(qsizetype limit)
+{
     const qsizetype size = m_text.size();
-    const qsizetype limit = std::min(size, m_scanned + std::max<qsizetype>(budget, 1));
     qsizetype pos = m_scanned;
     qsizetype cr = m_text.find('\r', pos, limit);
     qsizetype lf = m_text.find('\n', pos, limit);
@@ -31,7 +46,6 @@ bool LineIndex::scan(qsizetype budget)
             lf = m_text.find('\n', pos, limit);
     }
     m_scanned = std::max(pos, limit);
-    return !complete();
 }
 
 bool LineIndex::reach(qsizetype line)

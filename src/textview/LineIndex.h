@@ -32,6 +32,9 @@ public:
     qsizetype lineOf(qsizetype pos) const;
 
 private:
+    // Counts the breaks before `limit`, which lies beyond scanned().
+    void scanTo(qsizetype limit);
+
     const PaneText& m_text;
     std::vector<qsizetype> m_starts{0};
     qsizetype m_scanned = 0; // every break before this is counted

@@ -26,6 +26,8 @@ const qsizetype seamReach = pieceUnits / 4;
 // lines below a longer one are found between events, so a long line costs no more than a short one.
 const qsizetype paintScanUnits = qsizetype(64) << 10;
 const qsizetype backgroundScanUnits = qsizetype(4) << 20;
+// The lines below are found in steps of this many units while a turn of the event loop lasts.
+const qsizetype scanStepUnits = qsizetype(1) << 20;
 // Laid-out pieces kept beyond those of the last paint.
 const size_t keptPieces = 512;
 // Characters laid out beyond the last one shown, so that what is shown is shaped as in the
@@ -739,11 +741,21 @@ void TextView::growContentWidth(double lineWidth)
 
 void TextView::scanInBackground()
 {
-    const qsizetype before = m_lines.knownLines();
-    if (!m_lines.scan(backgroundScanUnits))
+    // The line the scan goes on with, and where its known part ends in the viewport.
+    const qsizetype last = m_lines.knownLines() - 1;
+    const qsizetype bottom = topLine() + fullLinesShown() + 1;
+    const double knownEnd = margin + lineWidth(last) - horizontalScrollBar()->value();
+    if (m_scanTurn.stepsDone([this] { return !m_lines.scan(scanStepUnits); }))
         m_scanner.stop();
+    if (last > bottom) {
+        updateScrollBars();
+        return;
+    }
+    growContentWidth(lineWidth(last));
     updateScrollBars();
-    if (before <= topLine() + fullLinesShown() + 1)
+    // Painted again only where the scan found something to show: more of the line within the
+    // pane's width, or lines below it.
+    if (knownEnd < viewport()->width() || (m_lines.knownLines() > last + 1 && last < bottom))
         viewport()->update();
 }
 

@@ -11,6 +11,7 @@
 #include "textview/TextFind.h"
 #include "textview/TextOffsets.h"
 #include "textview/TextPlace.h"
+#include "textview/TurnBudget.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -171,6 +172,7 @@ private:
     bool m_dragging = false;
     QBasicTimer m_blink;
     QTimer m_scanner; // finds the remaining lines between events
+    TurnBudget m_scanTurn;
 
     double m_lineHeight = 0;
     double m_unitWidth = 0; // estimate of a unit's width until its piece is measured

@@ -1,5 +1,6 @@
 // The view shows, moves through and copies texts of every shape, however long.
 #include "ShownTextView.h"
+#include "textview/LineIndex.h"
 #include "textview/PaneText.h"
 
 #include <QAccessible>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -32,12 +34,11 @@ QByteArray manyLines(int count)
     return bytes;
 }
 
-// A single line of XML-like text just under 16 MiB.
-QByteArray longLine()
+// A single line of XML-like text, by default just under 16 MiB.
+QByteArray longLine(qsizetype bytes = 16 * 1024 * 1024 - 100)
 {
     const QByteArray unit = "<ns2:message>Számla feldolgozva</ns2:message><ns2:x>12345</ns2:x> ";
-    QByteArray bytes = unit.repeated((16 * 1024 * 1024 - 100) / unit.size());
-    return bytes + "<vég/>";
+    return unit.repeated(bytes / unit.size()) + "<vég/>";
 }
 
 // How many pixel columns show anything but the background: the cursor alone takes one or two.
@@ -54,6 +55,20 @@ int inkedColumns(const QImage& image, const QColor& background)
     }
     return columns;
 }
+
+// Counts the paint events of `widget`.
+class PaintCounter : public QObject {
+public:
+    PaintCounter(QWidget* widget, int& paints) : m_paints(paints) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        m_paints += event->type() == QEvent::Paint;
+        return false;
+    }
+
+private:
+    int& m_paints;
+};
 
 class TextViewTest : public ShownTextView {
 protected:
@@ -81,6 +96,7 @@ TEST_F(TextViewTest, EveryShapeOfTextIsShownFromTopToEndAndCopiedExactly)
         {"CR LF, LF and CR lines", "<a>\r\n<b/>\n<c/>\r<d/>\r\n\r\n</a>"},
         {"one line just under 16 MiB", longLine()},
         {"a million short lines", manyLines(1000000)},
+        {"a long line, then short lines", longLine(1 << 20) + "\r\n" + manyLines(3000)},
         {"Hungarian letters", "Árvíztűrő tükörfúrógép\nőŐűŰ"},
         {"invalid UTF-8", "ab\xC3(\xE2\x82\n\xFF\x80z\xF0\x9F\x98\x80"},
     };
@@ -148,6 +164,48 @@ TEST_F(TextViewTest, MovesAndSelectionsCrossTheSeamsOfALongLine)
         ASSERT_FALSE(word.isEmpty());
         EXPECT_TRUE(text.contains(word));
         EXPECT_FALSE(word.contains(u'.')) << word.toStdString();
+    }
+}
+
+// The lines below a long one are found between events: the view paints again only when they
+// change what it shows, and its scroll ranges grow to them either way.
+TEST_F(TextViewTest, LinesFoundBetweenEventsArePaintedWhereTheyShow)
+{
+    view.clearFocus(); // no blinking cursor to paint meanwhile
+    int paints = 0;
+    PaintCounter counter(view.viewport(), paints);
+    const auto settle = [] {
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+    };
+    const QByteArray below = longLine(200 * 1024) + "\n" + manyLines(50);
+    const QByteArray wide = longLine(2 * 1024 * 1024);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool scrolledRight; // to the end of what the first paint knows of the long line
+        bool paintedAgain;
+        qsizetype lines;
+    } const cases[] = {
+        {"lines below the long one come into view", below, false, true, 51},
+        {"the long line runs on beyond the pane's right edge", wide, false, false, 1},
+        {"the long line runs on within the pane", wide, true, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.setUtf8(c.bytes);
+        if (c.scrolledRight)
+            view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum());
+        view.viewport()->repaint();
+        const int knownWidth = view.horizontalScrollBar()->maximum();
+        paints = 0;
+        settle();
+        EXPECT_EQ(paints > 0, c.paintedAgain);
+        EXPECT_EQ(view.verticalScrollBar()->maximum() + view.verticalScrollBar()->pageStep(),
+                  std::max<qsizetype>(c.lines, view.verticalScrollBar()->pageStep()));
+        EXPECT_GT(view.horizontalScrollBar()->maximum(), knownWidth * (c.bytes.size() / (96 * 1024)))
+            << "the scroll range reaches the long line's end";
+        EXPECT_EQ(view.lineCount(), c.lines);
     }
 }
 
@@ -260,5 +318,39 @@ TEST(PaneTextTest, DecodesAndSplitsAsQtsOwnDecoder)
         const qsizetype cut = text.boundaryAtOrBefore(random.bounded(int(text.size()) + 1));
         ASSERT_EQ(text.decode(0, cut) + text.decode(cut, text.size()), whole) << bytes.toHex().toStdString();
         ASSERT_TRUE(std::find(offsets.begin(), offsets.end(), int(cut)) != offsets.end());
+    }
+}
+
+TEST(LineIndexTest, FindsTheSameLinesInStepsOfAnySize)
+{
+    // Breaks of every kind, some where a step or the index's own pieces of 64 KiB end.
+    QByteArray bytes(3 * 65536 + 10, 'x');
+    const struct {
+        qsizetype at;
+        const char* brk;
+    } breaks[] = {{0, "\n"}, {10, "\r\n"}, {65535, "\r\n"}, {65536 * 2 - 1, "\r"},
+                  {65536 * 2 + 8, "\r"}, {65536 * 3, "\n"}, {65536 * 3 + 8, "\r\n"}};
+    for (const auto& b : breaks)
+        bytes.replace(b.at, qsizetype(std::strlen(b.brk)), b.brk);
+    std::vector<qsizetype> expected{0};
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+        if (bytes[i] == '\r' || bytes[i] == '\n')
+            expected.push_back(i + 1);
+    }
+    ASSERT_EQ(expected.size(), 8u);
+
+    const PaneText text = PaneText::fromUtf8(bytes);
+    for (const qsizetype step : {qsizetype(1), qsizetype(7), qsizetype(65535), qsizetype(65536), qsizetype(1) << 20}) {
+        SCOPED_TRACE(step);
+        LineIndex lines(text);
+        while (lines.scan(step)) {
+        }
+        std::vector<qsizetype> starts;
+        for (qsizetype line = 0; line < lines.knownLines(); ++line)
+            starts.push_back(lines.lineStart(line));
+        EXPECT_EQ(starts, expected);
+        EXPECT_EQ(lines.lineEnd(2), 65535) << "before its CR LF";
     }
 }
