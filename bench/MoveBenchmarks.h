@@ -17,7 +17,7 @@ public:
     void registerAll();
 
 private:
-    void moveWithDecodedView(benchmark::State& state);
+    void moveWithDecodedView(benchmark::State& state, bool readToo);
 
     const TestCluster& m_cluster;
     std::unique_ptr<ExtrasWindow> m_window; // built at the first run: opening a million rows takes a while
