@@ -6,6 +6,7 @@
 #include "ExtrasWindow.h"
 #include "Failures.h"
 #include "HeapUsage.h"
+#include "PeakMemory.h"
 #include "TestCluster.h"
 
 #include <QCoreApplication>
@@ -207,38 +208,59 @@ void AnswerBenchmarks::digestMemory(benchmark::State& state)
 // A second start over the same table, with the answers kept in a cache file by the first: the
 // bytes of answers the reader receives against those of every answer; as reports, its time
 // against the first start's, which reads them all and writes the file, and the file's size
-// against the answers' bytes.
+// against the answers' bytes. Also as reports: when the first start's window has its digest,
+// against the start's end with its file written; and the growth of the process's peak memory
+// over each start, against the digest's own bytes, which the window keeps.
 void AnswerBenchmarks::cachedStart(benchmark::State& state)
 {
     ExtrasWindow& shown = window();
     const double answerBytes = this->answerBytes();
     QTemporaryDir folder;
+    struct Start {
+        answers::AnswerReader::Tally tally;
+        double digestMs = 0; // to the digest in the window
+        double endMs = 0;    // to the start's end, its file written
+        double peak = 0;     // the peak's growth
+        double digestBytes = 0;
+    };
     const auto start = [&] {
+        Start start;
+        const bool peakKnown = resetPeakMemory();
+        const long long before = statusBytes("VmRSS:");
+        QElapsedTimer time;
+        time.start();
         answers::AnswerReader reader(shown.form->ZQuery1, folder.path());
-        // To the read's end, its file written.
+        QObject::connect(&reader, &answers::AnswerReader::digestChanged,
+                         [&] { start.digestMs = double(time.nsecsElapsed()) / 1e6; });
         while (reader.reading())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        start.endMs = double(time.nsecsElapsed()) / 1e6;
         if (!reader.digest())
             throw std::runtime_error("the answers were not read");
-        return reader.tally();
+        start.tally = reader.tally();
+        start.peak = peakKnown ? double(statusBytes("VmHWM:") - before) : 0;
+        start.digestBytes = double(reader.digest()->bytes() + reader.searchTexts()->bytes());
+        return start;
     };
     for (auto _ : state) {
         QDir(folder.path()).removeRecursively();
-        QElapsedTimer time;
-        time.start();
-        start();
-        const double firstMs = double(time.nsecsElapsed()) / 1e6;
-        time.restart();
-        const answers::AnswerReader::Tally second = start();
-        state.counters["received"] = double(second.answerBytes);
+        const Start first = start();
+        const Start second = start();
+        state.counters["received"] = double(second.tally.answerBytes);
         state.counters["raw_received"] = answerBytes;
-        state.counters["start_ms"] = double(time.nsecsElapsed()) / 1e6;
-        state.counters["raw_start_ms"] = firstMs;
+        state.counters["start_ms"] = second.endMs;
+        state.counters["raw_start_ms"] = first.endMs;
         const QFileInfoList files = QDir(folder.path()).entryInfoList(QDir::Files);
         state.counters["file"] = files.isEmpty() ? 0 : double(files.first().size());
         state.counters["raw_file"] = answerBytes;
-        state.counters["from_cache"] = second.fromCache;
-        state.counters["from_server"] = second.fromServer;
+        state.counters["from_cache"] = second.tally.fromCache;
+        state.counters["from_server"] = second.tally.fromServer;
+        state.counters["digest_ms"] = first.digestMs;
+        state.counters["raw_digest_ms"] = first.endMs;
+        state.counters["first_peak"] = first.peak;
+        state.counters["raw_first_peak"] = first.digestBytes;
+        state.counters["peak"] = second.peak;
+        state.counters["raw_peak"] = second.digestBytes;
     }
 }
 
@@ -260,7 +282,7 @@ void AnswerBenchmarks::findKeystroke(benchmark::State& state)
     model.setFilterFields(fields);
     FilterCriteria typed;
     typed.text = QStringLiteral("kiss");
-    double longest = 0;
+    double longest = 0, longestCpu = 0;
     int found = 0;
     const auto keystroke = [&](bool answers) {
         inside = answers;
@@ -268,16 +290,19 @@ void AnswerBenchmarks::findKeystroke(benchmark::State& state)
         const Blocked blocked = blockedWhile([&] { model.startFilter(typed); }, [&] { return !model.arranging(); });
         if (answers) {
             longest = std::max(longest, blocked.longestMs);
+            longestCpu = std::max(longestCpu, blocked.longestCpuMs);
             found = model.rowView().insideOnly();
         }
         model.startFilter({});
         return blocked.cost;
     };
-    m_turns.run(state, [&] { return keystroke(true); }, [&] { return keystroke(false); });
+    m_turns.run(state, [&] { return keystroke(true); }, [&] { return keystroke(false); }).reportCpu(state);
     fields.inside = searched;
     model.setFilterFields(fields);
     state.counters["longest_block_ms"] = longest;
     state.counters["raw_longest_block_ms"] = blockLimitMs;
+    state.counters["longest_block_cpu_ms"] = longestCpu;
+    state.counters["raw_longest_block_cpu_ms"] = blockLimitMs;
     state.counters["found_in_answers"] = found;
 }
 

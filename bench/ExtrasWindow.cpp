@@ -7,6 +7,7 @@
 #include "TestCluster.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
 
 #include <stdexcept>
@@ -24,7 +25,9 @@ ExtrasWindow::ExtrasWindow(const TestCluster& cluster)
     QApplication::processEvents();
     m_boxes.throwIfShown();
     // The read the open started would otherwise run under the next benchmarks.
-    readAnswers();
+    waitForReadsEnd();
+    if (!form->responseAdditions->answerReader()->digest())
+        throw std::runtime_error("the answers were not read");
 }
 
 ExtrasWindow::~ExtrasWindow() = default;
@@ -40,15 +43,24 @@ Cost ExtrasWindow::move()
     return cost;
 }
 
+void ExtrasWindow::waitForReadsEnd()
+{
+    const answers::AnswerReader& reader = *form->responseAdditions->answerReader();
+    while (reader.reading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    m_boxes.throwIfShown();
+}
+
 void ExtrasWindow::readAnswers()
 {
     answers::AnswerReader& reader = *form->responseAdditions->answerReader();
+    // The last read's thread may still be ending once its digest is in the window.
+    waitForReadsEnd();
     QEventLoop loop;
     // After the window's own handler of the same signal, which applies the outcomes.
     const QMetaObject::Connection ended
         = QObject::connect(&reader, &answers::AnswerReader::digestChanged, &loop, &QEventLoop::quit);
-    if (!reader.reading())
-        reader.start();
+    reader.start();
     loop.exec();
     QObject::disconnect(ended);
     m_boxes.throwIfShown();

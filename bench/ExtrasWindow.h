@@ -22,9 +22,11 @@ public:
     // One step down the list through to the events left handled (the pane's reload and the
     // window's paint); back to the top at the end.
     Cost move();
-    // Reads every answer again, from the start through to the read's end handled in the
-    // window's thread, as the user waits for it (or waits for a read under way to end).
+    // Reads every answer again, from the start through to the read's digest handled in the
+    // window's thread, as the user waits for it.
     void readAnswers();
+    // Until no read is under way, its thread ended.
+    void waitForReadsEnd();
 
     std::unique_ptr<TForm1> form;
 

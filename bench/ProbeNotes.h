@@ -2,6 +2,8 @@
 // descriptor named by VEROLITA_PROBE_FD: a word and a number.
 #pragma once
 
+#include "PeakMemory.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,17 +31,4 @@ inline void noteMoment(const char* what)
 
 // The process's peak resident memory in bytes. Its own: the kernel's rusage of a child also
 // counts the parent's peak from before the exec.
-inline void notePeakMemory()
-{
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return;
-    char line[256];
-    long long kib = 0;
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, "VmHWM:", 6) == 0)
-            kib = std::atoll(line + 6);
-    }
-    std::fclose(status);
-    note("peak", kib * 1024);
-}
+inline void notePeakMemory() { note("peak", statusBytes("VmHWM:")); }
