@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace answers {
 
@@ -19,9 +20,6 @@ namespace {
 
 // The reader's session as the server's views and logs name it.
 const char* const applicationName = "verolita-answers";
-
-// How long the cache file's writing may go on after a stop.
-constexpr qint64 writeAfterStopMs = 1000;
 
 const char* const pageColumns = "SELECT nav.kod, nav.adoszam, nav.bizonylatszam, nav.letrejott_datum, nav.letrejott_ido, "
                                 "nav.invoice_status, nav.query_timestamp, nav.inv_stat_response";
@@ -49,7 +47,17 @@ struct ListRow {
     QByteArray key;
 };
 
-// Made in the window's thread, while the list's rows are sure to stay.
+// Each row's kod as the pane reads it, NULL as 0. Made in the window's thread, as the next
+// is, while the list's rows are sure to stay.
+std::vector<int> rowKods(const TZQuery& list)
+{
+    const TField& kod = list.FieldByName("kod");
+    std::vector<int> kods(size_t(list.RecordCount()));
+    for (size_t row = 0; row < kods.size(); ++row)
+        kods[row] = kod.integerAt(int(row));
+    return kods;
+}
+
 std::vector<ListRow> listRows(const TZQuery& list)
 {
     std::vector<ListRow> rows;
@@ -129,6 +137,7 @@ AnswerReader::AnswerReader(TZQuery& submissions, QString cacheFolder)
     connect(&m_read, &BackgroundRead::ended, this, [this](bool succeeded) {
         if (!succeeded) {
             m_digest.reset();
+            m_rowAnswers.reset();
             m_texts.reset();
         }
         emit digestChanged();
@@ -164,10 +173,12 @@ void AnswerReader::start()
 {
     const qint64 total = m_submissions.RecordCount();
     const QString cacheFile = this->cacheFile();
+    std::vector<int> kods = rowKods(m_submissions);
     std::vector<ListRow> listed = cacheFile.isEmpty() ? std::vector<ListRow>() : listRows(m_submissions);
     m_read.start(m_submissions.Connection(), "Valaszok", applicationName,
-                 [total, cacheFile, rows = std::move(listed), this](BackgroundRead::Session& session) mutable {
-        const cache::StoredAnswers stored = cacheFile.isEmpty() ? cache::StoredAnswers() : cache::readAnswerCache(cacheFile);
+                 [total, cacheFile, kods = std::move(kods), rows = std::move(listed), keeping = m_keeping,
+                  this](BackgroundRead::Session& session) mutable {
+        cache::StoredAnswers stored = cacheFile.isEmpty() ? cache::StoredAnswers() : cache::readAnswerCache(cacheFile);
         TZConnection& connection = session.connection;
         const platform::StopSwitch& stop = session.stop;
         Tally tally;
@@ -182,7 +193,10 @@ void AnswerReader::start()
         StatusResponseQuery detail(connection);
 
         nav::AnswerDigestBuilder builder;
-        cache::AnswerCacheWriter kept;
+        // The next file is written as its entries come, beside the old one.
+        std::optional<cache::AnswerCacheWriter> kept;
+        if (!cacheFile.isEmpty())
+            kept.emplace(cacheFile);
         qint64 done = 0;
         const auto progress = [&](qint64 rows) {
             done += rows;
@@ -210,8 +224,8 @@ void AnswerReader::start()
                 }
                 const nav::StatusAnswer answer = answerOf(page.response, row);
                 builder.add(facts, answer);
-                if (!cacheFile.isEmpty())
-                    kept.add(page.keyAt(row), facts, answer);
+                if (kept)
+                    kept->add(page.keyAt(row), facts, answer);
             }
             if (rows > 0)
                 last = page.kod.integerAt(rows - 1);
@@ -247,9 +261,12 @@ void AnswerReader::start()
                     continue;
                 }
                 builder.add(entry->facts, entry->answer);
-                kept.add(row.key, entry->facts, entry->answer);
+                kept->add(row.key, entry->facts, entry->answer);
                 ++tally.fromCache;
             }
+            // Its entries are in the next file by now: the old one's memory goes before the
+            // rest is read.
+            stored = cache::StoredAnswers();
             progress(tally.fromCache);
             Page chosen(connection, "  WHERE nav.kod = ANY(CAST(:kods AS integer[]))" + order);
             for (size_t from = 0; from < wanted.size() && !stop.raised(); from += pageRows) {
@@ -264,24 +281,31 @@ void AnswerReader::start()
             return std::function<void()>();
         auto digest = std::make_shared<const nav::AnswerDigest>(builder.finish());
         auto texts = foldTexts(*digest);
+        auto answers = std::make_shared<const RowAnswers>(digest, kods);
         connection.Disconnect();
-        // A stop lets the file's writing go on for a while, so that a window closed soon after a
-        // long read keeps what it read, and still ends in time.
-        QElapsedTimer sinceStop;
-        const auto stopped = [&] {
-            if (stop.raised() && !sinceStop.isValid())
-                sinceStop.start();
-            return sinceStop.isValid() && sinceStop.elapsed() > writeAfterStopMs;
-        };
-        QString error;
-        if (!cacheFile.isEmpty() && !cache::writeAnswerCache(cacheFile, kept, error, stopped) && !error.isEmpty())
-            std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral(u"A válaszok gyorsítótára nem menthető (%1): %2")
-                                                        .arg(QDir::toNativeSeparators(cacheFile), error)));
-        return std::function<void()>([this, digest, texts, tally] {
+        session.handOver([this, digest, answers, texts, tally] {
             m_digest = digest;
+            m_rowAnswers = answers;
             m_texts = texts;
             m_tally = tally;
         });
+        if (!kept)
+            return std::function<void()>();
+        // A stop lets the file's writing go on for a while, so that a window closed soon after a
+        // long read keeps what it read, and still ends in time.
+        QElapsedTimer sinceStop;
+        const std::function<bool()> stopped = [&] {
+            if (stop.raised() && !sinceStop.isValid())
+                sinceStop.start();
+            return sinceStop.isValid() && sinceStop.elapsed() >= keeping.afterStopMs;
+        };
+        if (keeping.beforeFile)
+            keeping.beforeFile(stopped);
+        QString error;
+        if (!kept->commit(error, stopped) && !error.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral(u"A válaszok gyorsítótára nem menthető (%1): %2")
+                                                        .arg(QDir::toNativeSeparators(cacheFile), error)));
+        return std::function<void()>();
     });
 }
 

@@ -2,6 +2,7 @@
 // their codes, texts and pointer values (the invoice numbers of a batch among them).
 #pragma once
 
+#include "answers/RowAnswers.h"
 #include "nav/AnswerDigest.h"
 #include "rows/FoldedTexts.h"
 
@@ -16,8 +17,8 @@ namespace answers {
 // The digest's texts folded once, each under its id in the digest.
 std::shared_ptr<const FoldedTexts> foldTexts(const nav::AnswerDigest& digest);
 
-// A test of rows by the answer of their `kod`, for one folded needle; none without a digest.
-std::function<bool(int row)> answerMatcher(const TField& kod, std::shared_ptr<const nav::AnswerDigest> digest,
+// A test of rows by the answer of their `kod`, for one folded needle; none without answers.
+std::function<bool(int row)> answerMatcher(const TField& kod, std::shared_ptr<const RowAnswers> answers,
                                            std::shared_ptr<const FoldedTexts> texts, const std::string& needle);
 
 } // namespace answers

@@ -61,15 +61,19 @@ void BackgroundRead::start(const ConnectionProperties& settings, const char* nam
             connection.ApplicationName = applicationName;
             connection.Connect();
             int shown = 0;
-            Session session{connection, stop, [&](qint64 done, qint64 total) {
-                const int percent = int(std::min<qint64>(99, done * 100 / std::max<qint64>(1, total)));
-                if (percent != shown) {
-                    shown = percent;
-                    report([this, percent] { emit noteChanged(m_progressText.arg(percent)); });
-                }
-            }};
+            Session session{connection, stop,
+                            [&](qint64 done, qint64 total) {
+                                const int percent = int(std::min<qint64>(99, done * 100 / std::max<qint64>(1, total)));
+                                if (percent != shown) {
+                                    shown = percent;
+                                    report([this, percent] { emit noteChanged(m_progressText.arg(percent)); });
+                                }
+                            },
+                            [&](std::function<void()> handed) {
+                                report([this, handed] { apply(handed, QString()); });
+                            }};
             result = work(session);
-            if (!result || stop.raised())
+            if (stop.raised())
                 return;
         } catch (const StopRequested&) {
             return; // the window is closing, or the list opened again: nothing to tell
@@ -85,6 +89,12 @@ void BackgroundRead::finished(const std::function<void()>& result, const QString
 {
     m_run->thread.join();
     m_run.reset();
+    if (result || !failure.isEmpty())
+        apply(result, failure);
+}
+
+void BackgroundRead::apply(const std::function<void()>& result, const QString& failure)
+{
     emit noteChanged(failure.isEmpty() ? QString() : m_failureText.arg(failure));
     if (result)
         result();

@@ -28,9 +28,13 @@ public:
         const platform::StopSwitch& stop;
         // Tells the window's thread how far the read is: `done` of `total` rows.
         std::function<void(qint64 done, qint64 total)> progress;
+        // Gives the window's thread what it does with the read's result at once, as at the
+        // read's end, while this thread goes on with work the window need not wait for (keeping
+        // a file); the read runs until that work returns, then returns nothing.
+        std::function<void(std::function<void()> result)> handOver;
     };
     // Runs on the read's thread; returns what the window's thread does with its result, or
-    // nothing when it stopped. An exception ends the read as failed.
+    // nothing when it stopped or handed its result over. An exception ends the read as failed.
     using Work = std::function<std::function<void()>(Session& session)>;
 
     // The notes: `progressText` takes the percentage ("Válaszok olvasása: %1%"), `failureText`
@@ -39,6 +43,7 @@ public:
     // Stops a read under way and waits for its thread, which ends within moments.
     ~BackgroundRead() override;
 
+    // Until its work has returned, a result handed over or not.
     bool running() const { return m_run != nullptr; }
     // Reads on a new session `name` with `settings`; a read under way ends first.
     void start(const ConnectionProperties& settings, const char* name, const char* applicationName, Work work);
@@ -54,6 +59,7 @@ signals:
 private:
     struct Run;
     void finished(const std::function<void()>& result, const QString& failure);
+    void apply(const std::function<void()>& result, const QString& failure);
 
     QString m_progressText;
     QString m_failureText;

@@ -14,10 +14,16 @@ namespace cache {
 
 namespace {
 
-// What the file begins with; then the format's version, the payload's checksum and the payload.
+// What the file begins with; then the format's version, the payload and the payload's checksum.
+// The payload is records one after the other: a text, which takes the next id from 1, or an
+// entry, whose texts come before it.
 const QByteArray magic = QByteArrayLiteral("verolita answer cache\n");
 constexpr int checksumSize = 32;
+constexpr quint8 textRecord = 1;
+constexpr quint8 entryRecord = 2;
 constexpr qint32 noTime = -1;
+// What gathers before it is written.
+constexpr qsizetype writtenAtOnce = 4 << 20;
 
 QByteArray checksumOf(QByteArrayView bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
 
@@ -244,34 +250,45 @@ StoredAnswers readAnswerCache(const QString& path)
     StoredAnswers stored;
     stored.m_file = file.readAll();
     const QByteArrayView bytes(stored.m_file);
-    const qsizetype head = magic.size() + qsizetype(sizeof(quint32)) + checksumSize;
-    if (bytes.size() < head || !bytes.startsWith(magic))
+    const qsizetype head = magic.size() + qsizetype(sizeof(quint32));
+    if (bytes.size() < head + checksumSize || !bytes.startsWith(magic))
         return {};
     In version(bytes.sliced(magic.size(), sizeof(quint32)));
     if (version.number<quint32>() != answerCacheVersion)
         return {};
-    const QByteArrayView payload = bytes.sliced(head);
-    if (bytes.sliced(head - checksumSize, checksumSize) != QByteArrayView(checksumOf(payload)))
+    const QByteArrayView payload = bytes.sliced(head, bytes.size() - head - checksumSize);
+    if (bytes.last(checksumSize) != QByteArrayView(checksumOf(payload)))
         return {};
 
     In in(payload);
-    const quint32 texts = in.count();
-    stored.m_texts.reserve(texts + 1);
     stored.m_texts.emplace_back();
-    for (quint32 i = 0; i < texts && !in.failed(); ++i)
-        stored.m_texts.push_back(QString::fromUtf8(in.bytes()));
-    const quint32 count = in.count();
-    stored.m_entries.reserve(count);
-    for (quint32 i = 0; i < count && !in.failed(); ++i) {
-        const qint32 kod = in.number<qint32>();
-        const QByteArrayView key = in.bytes();
-        const QByteArrayView body = in.bytes();
-        stored.m_entries.insert(kod, {key, body});
+    while (!in.atEnd() && !in.failed()) {
+        const quint8 record = in.number<quint8>();
+        if (record == textRecord) {
+            stored.m_texts.push_back(QString::fromUtf8(in.bytes()));
+        } else if (record == entryRecord) {
+            const qint32 kod = in.number<qint32>();
+            const QByteArrayView key = in.bytes();
+            const QByteArrayView body = in.bytes();
+            stored.m_entries.insert(kod, {key, body});
+        } else {
+            in.fail();
+        }
     }
-    if (in.failed() || !in.atEnd())
+    if (in.failed())
         return {};
     return stored;
 }
+
+AnswerCacheWriter::AnswerCacheWriter(const QString& path)
+    : m_file(std::make_unique<platform::PrivateFileWriter>(path, true))
+{
+    QByteArray head = magic;
+    Out(head).number(answerCacheVersion);
+    m_file->write(head);
+}
+
+AnswerCacheWriter::~AnswerCacheWriter() = default;
 
 quint32 AnswerCacheWriter::textId(const QString& text)
 {
@@ -280,49 +297,53 @@ quint32 AnswerCacheWriter::textId(const QString& text)
     const auto it = m_ids.constFind(text);
     if (it != m_ids.cend())
         return *it;
-    const quint32 id = quint32(m_texts.size());
-    m_texts.push_back(text);
+    const quint32 id = quint32(m_ids.size() + 1);
+    Out out(m_pending);
+    out.number(textRecord);
+    out.bytes(text.toUtf8());
     m_ids.insert(text, id);
     return id;
 }
 
 void AnswerCacheWriter::add(const QByteArray& key, const nav::SubmissionFacts& facts, const nav::StatusAnswer& answer)
 {
-    Out out(m_entries);
+    // The body gathers apart, as its new texts go out before it.
+    m_body.resize(0);
+    Out body(m_body);
+    const auto id = [this](const QString& text) { return textId(text); };
+    BodyWriter<decltype(id)>(body, id).entry(facts, answer);
+    Out out(m_pending);
+    out.number(entryRecord);
     out.number(qint32(facts.kod));
     out.bytes(key);
-    // The body's size goes before it, once it is known.
-    const qsizetype sizeAt = m_entries.size();
-    out.number(quint32(0));
-    const auto id = [this](const QString& text) { return textId(text); };
-    BodyWriter<decltype(id)>(out, id).entry(facts, answer);
-    qToLittleEndian(quint32(m_entries.size() - sizeAt - qsizetype(sizeof(quint32))), m_entries.data() + sizeAt);
+    out.bytes(m_body);
     ++m_count;
+    flush(writtenAtOnce);
 }
 
-QByteArrayList AnswerCacheWriter::fileParts() const
+void AnswerCacheWriter::flush(qsizetype atLeast)
 {
-    QByteArray texts;
-    Out out(texts);
-    out.number(quint32(m_texts.size() - 1));
-    for (size_t id = 1; id < m_texts.size(); ++id)
-        out.bytes(m_texts[id].toUtf8());
-    out.number(quint32(m_count));
-
-    QByteArray file = magic;
-    Out head(file);
-    head.number(answerCacheVersion);
-    QCryptographicHash checksum(QCryptographicHash::Sha256);
-    checksum.addData(texts);
-    checksum.addData(m_entries);
-    file += checksum.result();
-    return {file, texts, m_entries};
+    if (m_pending.size() < atLeast)
+        return;
+    m_checksum.addData(m_pending);
+    m_file->write(m_pending);
+    m_pending.resize(0);
 }
 
-bool writeAnswerCache(const QString& path, const AnswerCacheWriter& entries, QString& error,
-                      const std::function<bool()>& stopped)
+bool AnswerCacheWriter::commit(QString& error, const std::function<bool()>& stopped)
 {
-    return platform::writePrivateInFolder(path, entries.fileParts(), error, stopped);
+    const auto stop = [&] {
+        if (!stopped || !stopped())
+            return false;
+        m_file.reset(); // the old file stays
+        error.clear();
+        return true;
+    };
+    if (stop())
+        return false;
+    flush(0);
+    m_file->write(m_checksum.result());
+    return !stop() && m_file->commit(error);
 }
 
 } // namespace cache

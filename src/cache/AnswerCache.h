@@ -6,14 +6,19 @@
 #include "nav/StatusAnswer.h"
 
 #include <QByteArray>
-#include <QByteArrayList>
 #include <QByteArrayView>
+#include <QCryptographicHash>
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace platform {
+class PrivateFileWriter;
+}
 
 namespace cache {
 
@@ -24,7 +29,7 @@ struct CachedAnswer {
 };
 
 // The file's format; a file of another one is read as none.
-constexpr quint32 answerCacheVersion = 1;
+constexpr quint32 answerCacheVersion = 2;
 
 // $XDG_CACHE_HOME/verolita, else ~/.cache/verolita.
 QString answerCacheFolder();
@@ -50,30 +55,38 @@ private:
 };
 
 // A missing file, one of another format and a damaged one (cut short, its checksum wrong,
-// anything but what writeAnswerCache wrote) give no entries.
+// anything but what AnswerCacheWriter wrote) give no entries.
 StoredAnswers readAnswerCache(const QString& path);
 
-// The entries of the next file, each text kept once.
+// The next file, its entries written as they come, each text once, beside the file it replaces:
+// that one stays as it was until commit().
 class AnswerCacheWriter {
 public:
+    explicit AnswerCacheWriter(const QString& path);
+    ~AnswerCacheWriter();
+    AnswerCacheWriter(const AnswerCacheWriter&) = delete;
+    AnswerCacheWriter& operator=(const AnswerCacheWriter&) = delete;
+
     // `key` says what the row was when read (see StoredAnswers::find).
     void add(const QByteArray& key, const nav::SubmissionFacts& facts, const nav::StatusAnswer& answer);
     int size() const { return m_count; }
-    // The whole file, in parts.
-    QByteArrayList fileParts() const;
+    // Puts the file in the old one's place at once, readable by the user only, in a folder
+    // private to the user. When `stopped` says so before the end, the old file stays as it was
+    // and false comes with `error` empty.
+    bool commit(QString& error, const std::function<bool()>& stopped = {});
 
 private:
-    // A text's id in the file; 0 for a null text.
+    // A text's id in the file, its text written first when new; 0 for a null text.
     quint32 textId(const QString& text);
+    // Writes what has gathered once it is `atLeast` long.
+    void flush(qsizetype atLeast);
+
+    std::unique_ptr<platform::PrivateFileWriter> m_file;
+    QCryptographicHash m_checksum{QCryptographicHash::Sha256};
+    QByteArray m_pending;
+    QByteArray m_body;
     QHash<QString, quint32> m_ids;
-    std::vector<QString> m_texts{QString()};
-    QByteArray m_entries;
     int m_count = 0;
 };
-
-// Replaces the file at once, readable by the user only, in a folder private to the user. When
-// `stopped` says so before the end, the file stays as it was and false comes with `error` empty.
-bool writeAnswerCache(const QString& path, const AnswerCacheWriter& entries, QString& error,
-                      const std::function<bool()>& stopped = {});
 
 } // namespace cache

@@ -62,8 +62,14 @@ std::vector<QString> repeatedNumbers(const StatusAnswer& answer, const Submissio
 
 const DigestAnswer* AnswerDigest::find(int kod) const
 {
+    const int index = indexOf(kod);
+    return index < 0 ? nullptr : &m_answers[size_t(index)];
+}
+
+int AnswerDigest::indexOf(int kod) const
+{
     const auto it = m_byKod.constFind(kod);
-    return it == m_byKod.cend() ? nullptr : &m_answers[*it];
+    return it == m_byKod.cend() ? -1 : int(*it);
 }
 
 const DigestMessage* AnswerDigest::headMessage(const DigestAnswer& answer) const

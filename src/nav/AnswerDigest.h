@@ -56,6 +56,9 @@ class AnswerDigest {
 public:
     // The answer that the pane shows for `kod`, or nullptr when none was read.
     const DigestAnswer* find(int kod) const;
+    // Its place among the answers, or -1.
+    int indexOf(int kod) const;
+    const DigestAnswer& answer(int index) const { return m_answers[size_t(index)]; }
     int answerCount() const { return int(m_answers.size()); }
 
     const QString& text(quint32 id) const { return m_texts[id]; }

@@ -128,7 +128,7 @@ void ResponseAdditions::extendFilter(FilterFields& fields)
         return;
     const TField& kod = m_tab.submissions.FieldByName("kod");
     fields.inside = [this, &kod](const std::string& needle) {
-        return answers::answerMatcher(kod, m_reader->digest(), m_reader->searchTexts(), needle);
+        return answers::answerMatcher(kod, m_reader->rowAnswers(), m_reader->searchTexts(), needle);
     };
     fields.insideWords = QStringLiteral(u"a válasz szövege alapján");
     fields.unreported = [this] {

@@ -5,8 +5,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <algorithm>
-
 #ifndef _WIN32
 #include <cerrno>
 #include <fcntl.h>
@@ -25,41 +23,56 @@ QString defaultPasswordFile()
 #endif
 }
 
+PrivateFileWriter::PrivateFileWriter(const QString& path, bool makeFolder)
+{
+    if (makeFolder && !makePrivateFolder(QFileInfo(path).absolutePath())) {
+        m_error = QStringLiteral("a mappa nem hozható létre");
+        return;
+    }
+    m_file = std::make_unique<QSaveFile>(path);
+    if (!m_file->open(QIODevice::WriteOnly) || !m_file->setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
+        m_error = m_file->errorString();
+        m_file.reset();
+    }
+}
+
+// A file left uncommitted goes with its writer.
+PrivateFileWriter::~PrivateFileWriter() = default;
+
+bool PrivateFileWriter::write(QByteArrayView bytes)
+{
+    if (!m_file)
+        return false;
+    if (m_file->write(bytes.data(), bytes.size()) == bytes.size())
+        return true;
+    m_error = m_file->errorString();
+    m_file.reset();
+    return false;
+}
+
+bool PrivateFileWriter::commit(QString& error)
+{
+    if (m_file && m_file->commit())
+        return true;
+    error = m_file ? m_file->errorString() : m_error;
+    m_file.reset();
+    return false;
+}
+
 namespace {
 
-bool writeParts(const QString& path, const QByteArrayList& parts, QString& error, const std::function<bool()>& stopped)
+bool writeWhole(const QString& path, const QByteArray& bytes, QString& error, bool makeFolder)
 {
-    constexpr qsizetype chunk = 4 << 20;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
-        error = file.errorString();
-        return false;
-    }
-    for (const QByteArray& part : parts) {
-        for (qsizetype at = 0; at < part.size(); at += chunk) {
-            if (stopped && stopped()) {
-                file.cancelWriting();
-                error.clear();
-                return false;
-            }
-            const qsizetype size = std::min(chunk, part.size() - at);
-            if (file.write(part.constData() + at, size) != size) {
-                error = file.errorString();
-                return false;
-            }
-        }
-    }
-    if (file.commit())
-        return true;
-    error = file.errorString();
-    return false;
+    PrivateFileWriter file(path, makeFolder);
+    file.write(bytes);
+    return file.commit(error);
 }
 
 } // namespace
 
 bool writePrivate(const QString& path, const QByteArray& bytes, QString& error)
 {
-    return writeParts(path, {bytes}, error, {});
+    return writeWhole(path, bytes, error, false);
 }
 
 bool makePrivateFolder(const QString& folder)
@@ -67,18 +80,9 @@ bool makePrivateFolder(const QString& folder)
     return QDir().mkpath(folder) && QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-bool writePrivateInFolder(const QString& path, const QByteArrayList& parts, QString& error,
-                          const std::function<bool()>& stopped)
-{
-    if (makePrivateFolder(QFileInfo(path).absolutePath()))
-        return writeParts(path, parts, error, stopped);
-    error = QStringLiteral("a mappa nem hozható létre");
-    return false;
-}
-
 bool writePrivateInFolder(const QString& path, const QByteArray& bytes, QString& error)
 {
-    return writePrivateInFolder(path, QByteArrayList{bytes}, error, {});
+    return writeWhole(path, bytes, error, true);
 }
 
 #ifdef _WIN32

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <QByteArrayList>
+#include <QByteArrayView>
 #include <QString>
 
-#include <functional>
+#include <memory>
+
+class QSaveFile;
 
 namespace platform {
 
@@ -23,10 +25,28 @@ bool writePrivate(const QString& path, const QByteArray& bytes, QString& error);
 // The same, first making the file's folder (and any missing above it), and making the folder
 // private to the user.
 bool writePrivateInFolder(const QString& path, const QByteArray& bytes, QString& error);
-// The same with the file's bytes in parts, written a few megabytes at a time; when `stopped`
-// says so between them, the file is left as it was and false returned with `error` empty.
-bool writePrivateInFolder(const QString& path, const QByteArrayList& parts, QString& error,
-                          const std::function<bool()>& stopped);
+
+// A file written a part at a time beside the one it replaces, which stays as it was until
+// commit() puts the new one in its place at once, readable by the user only. Dropped
+// uncommitted, it leaves nothing behind.
+class PrivateFileWriter {
+public:
+    // With `makeFolder`, the file's folder (and any missing above it) is made first, and made
+    // private to the user.
+    PrivateFileWriter(const QString& path, bool makeFolder);
+    ~PrivateFileWriter();
+    PrivateFileWriter(const PrivateFileWriter&) = delete;
+    PrivateFileWriter& operator=(const PrivateFileWriter&) = delete;
+
+    // False once a write has failed; the later ones are left out.
+    bool write(QByteArrayView bytes);
+    // `error` says why not on failure.
+    bool commit(QString& error);
+
+private:
+    std::unique_ptr<QSaveFile> m_file;
+    QString m_error;
+};
 
 // Where libpq looks for passwords when PGPASSFILE does not say.
 QString defaultPasswordFile();

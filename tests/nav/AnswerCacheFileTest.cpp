@@ -53,13 +53,13 @@ TEST(AnswerCacheFile, GivesBackWhatWasWrittenUnderItsKey)
     SubmissionFacts nulls; // a row of NULLs, with a missing answer
     nulls.kod = -7;
 
-    cache::AnswerCacheWriter writer;
-    writer.add("k1", facts, answer);
-    writer.add("k2", nulls, missingStatusAnswer());
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("sub/answers.cache"));
+    cache::AnswerCacheWriter writer(path);
+    writer.add("k1", facts, answer);
+    writer.add("k2", nulls, missingStatusAnswer());
     QString error;
-    ASSERT_TRUE(cache::writeAnswerCache(path, writer, error)) << error.toStdString();
+    ASSERT_TRUE(writer.commit(error)) << error.toStdString();
     const cache::StoredAnswers stored = cache::readAnswerCache(path);
     ASSERT_EQ(stored.size(), 2);
 

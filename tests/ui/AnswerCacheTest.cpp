@@ -6,7 +6,10 @@
 #include "db/PgHandles.h"
 #include "lists/FindBar.h"
 
+#include <QElapsedTimer>
 #include <QtEndian>
+#include <atomic>
+#include <thread>
 #include <sys/stat.h>
 
 namespace {
@@ -54,6 +57,23 @@ protected:
             " (NULL, '11111111-2-41', 'SZ-N', 'DONE', '2024-03-01 10:00:00', " + statusAnswer("DONE") + ");");
     }
 
+    // Opens the window with extras, its reader keeping its file as `keeping` says.
+    void open(answers::AnswerReader::Keeping keeping)
+    {
+        form.reset();
+        ViewSettings view;
+        view.Extras = true;
+        view.StatusMarks = true;
+        form = std::make_unique<TForm1>(clusterSettings(), seams.seams, view);
+        form->responseAdditions->answerReader()->setKeeping(std::move(keeping));
+        form->show();
+        form->onTick();
+    }
+    QByteArray fileBytes(const QString& path) const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
     // Opens the window with extras and waits for its read of the answers.
     answers::AnswerReader::Tally start()
     {
@@ -180,6 +200,44 @@ TEST_F(AnswerCacheTest, ADamagedOrOtherFormatFileIsBuiltAgain)
         EXPECT_EQ(tally.fromCache, 5);
         EXPECT_EQ(outcomes(), expected);
     }
+}
+
+TEST_F(AnswerCacheTest, TheWindowHasTheAnswersBeforeTheFileIsWritten)
+{
+    // The file's writing held until the test lets it go, or for ten seconds at most.
+    std::atomic<bool> go{false};
+    open({1000, [&](const std::function<bool()>&) {
+              QElapsedTimer held;
+              held.start();
+              while (!go && held.elapsed() < 10000)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }});
+    answers::AnswerReader& reader = *form->responseAdditions->answerReader();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->responseAdditions->marks().digest() != nullptr; }, 5000));
+    EXPECT_EQ(outcomes().count(QStringLiteral("Sikeres")), 4) << outcomes().join('|').toStdString();
+    EXPECT_TRUE(reader.reading());
+    EXPECT_FALSE(QFileInfo::exists(cacheFile()));
+    go = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !reader.reading(); }, 10000));
+    EXPECT_EQ(start().fromCache, 5);
+}
+
+TEST_F(AnswerCacheTest, AWindowClosedWhileTheFileIsWrittenLeavesTheOldOne)
+{
+    start();
+    const QString file = cacheFile();
+    const QByteArray old = fileBytes(file);
+    ASSERT_FALSE(old.isEmpty());
+    sql("UPDATE tovra_2007_nav_szamla_kuldes SET query_timestamp = '2024-03-02 10:00:00' WHERE kod = 2;");
+    // The writing gives up as soon as the window closes, and is held until then.
+    open({0, [](const std::function<bool()>& stopped) {
+              while (!stopped())
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->responseAdditions->marks().digest() != nullptr; }, 5000));
+    form.reset();
+    EXPECT_EQ(fileBytes(file), old);
+    EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
 }
 
 TEST_F(AnswerCacheTest, WithoutExtrasNothingIsKept)

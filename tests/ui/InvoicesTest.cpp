@@ -4,6 +4,7 @@
 
 #include "AnswerXml.h"
 #include "lists/FindBar.h"
+#include "rows/TextFold.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -326,6 +327,57 @@ TEST_F(InvoicesTest, AnErrorTextReadLateShowsItsRowsAtTheReadsEnd)
     std::vector<int> kods = shownKods(form->DBGrid2);
     std::sort(kods.begin(), kods.end()); // the row updated comes last from the server
     EXPECT_EQ(kods, (std::vector<int>{1, 2}));
+}
+
+TEST_F(InvoicesTest, AListLoadedAgainWithOtherRowsIsSearchedByEachRowsOwnAnswer)
+{
+    // Only kod 1's answer names SZ-0, only kod 3's SZ-9.
+    const auto pointing = [](const char* number) {
+        return answer(invoice(1, "ABORTED", blocking("INVALID_INVOICE_REFERENCE", "Hibás hivatkozás.",
+                                                     "InvoiceData/invoiceReference/originalInvoiceNumber", number)));
+    };
+    sql("INSERT INTO tovra_2007_nav_szamla_kuldes (kod, invoice_status, inv_stat_response) VALUES"
+        " (1, 'ABORTED', '" + pointing("SZ-0") + "'), (2, 'DONE', '" + answer(invoice(1, "DONE")) + "'),"
+        " (3, 'ABORTED', '" + pointing("SZ-9") + "'), (4, 'DONE', '" + answer(invoice(1, "DONE")) + "');");
+    auto form = loadedForm(extras());
+    const QueryTableModel& model = form->DBGrid1.tableModel();
+    const TField& kod = form->ZQuery1.FieldByName("kod");
+    // The rows a keystroke's pass finds by their answers now, with the answers the window has.
+    const auto foundInside = [&](const char* text) {
+        const auto test = model.rowView().filterFields().inside(TextFold().fold(QString::fromUtf8(text)));
+        std::vector<int> kods;
+        for (int row = 0; test && row < form->ZQuery1.RecordCount(); ++row) {
+            if (test(row))
+                kods.push_back(kod.integerAt(row));
+        }
+        return kods;
+    };
+    const auto listKods = [&] {
+        std::vector<int> kods;
+        for (int row = 0; row < form->ZQuery1.RecordCount(); ++row)
+            kods.push_back(kod.integerAt(row));
+        return kods;
+    };
+    ASSERT_EQ(listKods(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(foundInside("sz-0"), std::vector<int>{1});
+    EXPECT_EQ(foundInside("sz-9"), std::vector<int>{3});
+
+    // F5 with rows moved and gone: until the new read ends, the window searches the rows it now
+    // has with the answers of the last read.
+    sql("UPDATE tovra_2007_nav_szamla_kuldes SET invoice_status = 'ABORTED' WHERE kod = 1;"
+        "DELETE FROM tovra_2007_nav_szamla_kuldes WHERE kod = 2;");
+    form->listTools1->refresh();
+    ASSERT_EQ(listKods(), (std::vector<int>{3, 4, 1})); // the row updated comes last from the server
+    ASSERT_TRUE(form->responseAdditions->answerReader()->reading());
+    EXPECT_EQ(foundInside("sz-0"), std::vector<int>{1});
+    EXPECT_EQ(foundInside("sz-9"), std::vector<int>{3});
+
+    // And with the new read's answers, through the find bar.
+    answers::AnswerReader& reader = *form->responseAdditions->answerReader();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !reader.reading(); }, 10000));
+    EXPECT_EQ(foundInside("sz-0"), std::vector<int>{1});
+    search(form->DBGrid1, *form->listTools1->findBar(), QStringLiteral("sz-9"));
+    EXPECT_EQ(shownKods(form->DBGrid1), std::vector<int>{3});
 }
 
 TEST_F(InvoicesTest, WithoutExtrasNeitherTheButtonNorTheTextsReader)
