@@ -59,10 +59,18 @@ void QueryTableModel::groupsChanged()
         queueSteps();
 }
 
+void QueryTableModel::setGroupOf(std::function<StatusGroup(int row)> groupOf)
+{
+    m_view.setGroupOf(std::move(groupOf));
+    if (arranging())
+        queueSteps();
+}
+
 void QueryTableModel::startFilter(const FilterCriteria& criteria)
 {
+    // No criteria: all rows at once, their counts in steps when the groups changed.
     if (criteria.isEmpty())
-        arrange([&] { m_view.applyFilter(criteria); });
+        arrange([&] { m_view.startFilter(criteria); });
     else
         m_view.startFilter(criteria);
     if (arranging())
@@ -109,6 +117,9 @@ void QueryTableModel::arrangeSteps()
             arrange([this] { m_view.finishFilter(); });
         else
             m_turn.stepsDone([this] { return m_view.filterStep(stepRows); });
+    } else if (m_view.countingPending()) {
+        if (m_turn.stepsDone([this] { return m_view.countStep(stepRows); }))
+            emit countsChanged();
     } else if (m_view.markingPending()) {
         // With no pass under way to wait for it: its end brings the counts, or a pass to make them.
         if (m_turn.stepsDone([this] { return m_view.markingStep(stepRows); }) && !m_view.filterPending())

@@ -37,14 +37,19 @@ public:
     // rowsArranged() tells when the rows changed. A new filter or sort, or a reload, ends the
     // one under way.
     void startFilter(const FilterCriteria& criteria);
-    // The rows' status groups changed; a filter started next counts them anew.
+    // The rows' status groups changed; a filter started next counts them anew, in steps.
     void groupsChanged();
+    // The same, the groups told by `groupOf` from now on.
+    void setGroupOf(std::function<StatusGroup(int row)> groupOf);
     void sortBy(int column, Qt::SortOrder order);
     void clearSort();
     // How long a turn of the event loop may go on filtering, sorting or marking.
     void setTurnBudget(TurnBudget budget) { m_turn = std::move(budget); }
     // Whether a filter or a sort is under way, or the rows under "Bejelentetlen" are being marked.
-    bool arranging() const { return m_view.sortPending() || m_view.filterPending() || m_view.markingPending(); }
+    bool arranging() const
+    {
+        return m_view.sortPending() || m_view.filterPending() || m_view.countingPending() || m_view.markingPending();
+    }
     // Columns after the query's fields, worked out per row.
     void setComputedColumns(ComputedColumns columns);
     // Their texts changed: they are shown, and sorted by, anew.
@@ -62,7 +67,7 @@ signals:
     void queryRowMoved(int row);
     // A filter or a sort changed the rows shown.
     void rowsArranged();
-    // The counts changed without the rows: the marking of "Bejelentetlen" is done.
+    // The counts changed without the rows: they are made, or the marking of "Bejelentetlen" is done.
     void countsChanged();
 
 private:

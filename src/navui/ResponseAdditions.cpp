@@ -226,16 +226,15 @@ void ResponseAdditions::answersRead()
 {
     m_marks.setDigest(m_reader->digest());
     QueryTableModel& model = m_tab.list.tableModel();
-    FilterFields fields = model.rowView().filterFields();
-    if (fields.status && !fields.groupOf) {
-        // Once: from now on the filter asks the marks, which follow each digest.
-        fields.groupOf = [this](int row) { return groupOf(m_marks.statusOf(row)); };
-        model.setFilterFields(fields);
-    } else if (fields.status) {
-        // The filter and its counts again, as a keystroke runs them; the rows keep their order.
-        model.groupsChanged();
-        if (auto* bar = m_tab.page.findChild<FindBar*>())
-            model.startFilter(bar->criteria());
+    if (model.rowView().filterFields().status) {
+        // From now on the filter asks the marks, which follow each digest. The filter and its
+        // counts run again in steps, as a keystroke runs them; the rows keep their order.
+        if (!model.rowView().filterFields().groupOf)
+            model.setGroupOf([this](int row) { return groupOf(m_marks.statusOf(row)); });
+        else
+            model.groupsChanged();
+        const auto* bar = m_tab.page.findChild<FindBar*>();
+        model.startFilter(bar ? bar->criteria() : FilterCriteria());
     }
     model.computedColumnsChanged();
     m_tab.list.verticalHeader()->viewport()->update();

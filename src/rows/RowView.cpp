@@ -24,6 +24,15 @@ struct RowView::Run {
     bool waitsForMarking = true; // marks the rows under "Bejelentetlen" before its own rows
 };
 
+// The counts without a filter being made.
+struct RowView::CountRun {
+    explicit CountRun(const RowView& view) : filter(*view.m_query, view.m_fields, {}, view.m_formats, view.m_fold) {}
+    RowFilter filter;
+    int next = 0;
+    StatusCounts counts;
+    bool waitsForMarking = true;
+};
+
 // A sort under way, the rows keeping their order meanwhile.
 struct RowView::SortRun {
     template <class... Args>
@@ -107,8 +116,7 @@ void RowView::reload()
     const auto asked = sortAsked();
     m_run.reset();
     m_filtered = false; // the rows it kept are gone
-    m_allCounts.reset();
-    dropMarking();
+    groupsChanged();
     buildOrder();
     applyFilter(criteria);
     if (asked)
@@ -255,9 +263,16 @@ void RowView::startFilter(const FilterCriteria& criteria)
         m_visible.clear();
         m_visible.shrink_to_fit();
         m_insideOnly = 0;
-        if (!m_allCounts)
-            countAllRows();
-        m_counts = *m_allCounts;
+        if (m_allCounts) {
+            m_counts = *m_allCounts;
+        } else if (m_query && m_query->Active() && m_fields.status) {
+            if (!m_countRun)
+                m_countRun = std::make_unique<CountRun>(*this);
+            m_counts = {totalRows(), -1, -1, -1, -1};
+        } else {
+            m_allCounts = StatusCounts{totalRows(), 0, 0, 0, 0};
+            m_counts = *m_allCounts;
+        }
         mapShownRows();
         return;
     }
@@ -318,18 +333,45 @@ void RowView::finishFilter()
     mapShownRows();
 }
 
-void RowView::countAllRows()
+void RowView::groupsChanged()
 {
-    StatusCounts counts;
-    if (m_query && m_query->Active() && m_fields.status) {
-        RowFilter filter(*m_query, m_fields, {}, m_formats, m_fold);
-        for (int row = 0, n = totalRows(); row < n; ++row)
-            count(counts, filter.statusOf(row), isUnreported(row));
+    m_allCounts.reset();
+    m_countRun.reset();
+    dropMarking();
+}
+
+void RowView::setGroupOf(std::function<StatusGroup(int row)> groupOf)
+{
+    m_fields.groupOf = std::move(groupOf);
+    groupsChanged();
+    if (m_run) { // it reads the groups it was started with
+        const FilterCriteria criteria = m_run->criteria;
+        m_run.reset();
+        startFilter(criteria);
     }
+}
+
+bool RowView::countStep(int rows)
+{
+    if (!m_countRun)
+        return true;
+    CountRun& run = *m_countRun;
+    if (run.waitsForMarking && !markingStep(rows))
+        return false;
+    const int end = std::min(totalRows(), run.next + std::max(rows, 0));
+    for (; run.next < end; ++run.next)
+        count(run.counts, run.filter.statusOf(run.next), isUnreported(run.next));
+    if (run.next < totalRows())
+        return false;
+    StatusCounts counts = run.counts;
     counts.all = totalRows();
     if (markingPending())
         counts.unreported = -1;
     m_allCounts = counts;
+    m_countRun.reset();
+    if (!m_filtered && !m_run)
+        m_counts = counts;
+    return true;
 }
 
 int RowView::countUnreported() const
@@ -378,4 +420,9 @@ void RowView::applyFilter(const FilterCriteria& criteria)
     while (!filterStep(1 << 20)) {
     }
     finishFilter();
+    if (m_countRun && criteria.isEmpty()) {
+        m_countRun->waitsForMarking = false;
+        while (!countStep(1 << 20)) {
+        }
+    }
 }

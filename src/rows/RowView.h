@@ -89,11 +89,15 @@ public:
     int insideOnly() const { return m_insideOnly; }
     // The rows' status groups changed (FilterFields::groupOf answers anew): the counts
     // without a filter, and the rows under "Bejelentetlen", are made again.
-    void groupsChanged()
-    {
-        m_allCounts.reset();
-        dropMarking();
-    }
+    void groupsChanged();
+    // The same, with the groups now told by `groupOf`; the rows keep their order.
+    void setGroupOf(std::function<StatusGroup(int row)> groupOf);
+
+    // The counts without a filter, once the groups changed: startFilter() with no criteria
+    // starts them and shows each status count as -1 until countStep() has made them whole,
+    // after the marking; applyFilter() makes them at once.
+    bool countingPending() const { return m_countRun != nullptr; }
+    bool countStep(int rows);
 
     // The rows under "Bejelentetlen" (FilterFields::unreported) are marked in steps after each
     // load and change of groups. A pass started with startFilter() does those steps first, so
@@ -107,6 +111,7 @@ public:
 private:
     struct Run;
     struct SortRun;
+    struct CountRun;
     // A sorter of the rows by the sort asked for; none for the server's order.
     std::unique_ptr<SortRun> sorterFor(std::optional<std::pair<int, Qt::SortOrder>> sort) const;
     // The sort of a run under way, which a reload starts again.
@@ -116,7 +121,6 @@ private:
     void reorder();
     // Shows the rows that the filter keeps in the order now set.
     void showInOrder();
-    void countAllRows();
     // Under the "Bejelentetlen" button, once the marking is done.
     bool isUnreported(int row) const { return m_markingDone && m_marking && m_marking->marked(row); }
     int countUnreported() const;
@@ -151,4 +155,5 @@ private:
     bool m_filtered = false;
     std::unique_ptr<Run> m_run;
     std::unique_ptr<SortRun> m_sortRun;
+    std::unique_ptr<CountRun> m_countRun;
 };

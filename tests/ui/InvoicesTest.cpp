@@ -254,6 +254,60 @@ TEST_F(InvoicesTest, TheGroupingRunsInStepsAndTheListIsNeverHalfMade)
     EXPECT_GE(markingTurns, 5) << "the rows were grouped in fewer turns than their steps take";
 }
 
+// With the find bar empty, the status buttons' counts at a read's end are made in steps too,
+// each shown as "(…)" until it is whole.
+TEST_F(InvoicesTest, TheCountsAtAReadsEndRunInStepsAndAreNeverShownHalfMade)
+{
+    sql("INSERT INTO tovra_2007_nav_szamla_kuldes (kod, adoszam, bizonylatszam, letrejott_datum, letrejott_ido,"
+        " invoice_status, query_timestamp) SELECT n, '11111111-2-41', 'SZ-' || n, '2024-03-01', '10:00:00',"
+        " CASE WHEN n % 3 = 0 THEN 'ABORTED' WHEN n % 3 = 1 THEN 'DONE' ELSE 'PROCESSING' END,"
+        " '2024-03-01 10:05:00' FROM generate_series(1, 10000) n;");
+    auto form = loadedForm(extras());
+    waitForArranged(form->DBGrid1);
+    QueryTableModel& model = form->DBGrid1.tableModel();
+    FindBar& bar = *form->listTools1->findBar();
+    const auto texts = [&] {
+        QStringList shown;
+        for (const QToolButton* b : bar.findChildren<QToolButton*>()) {
+            if (b->text().endsWith(u')'))
+                shown << b->text();
+        }
+        return shown;
+    };
+    const QStringList whole = texts();
+    const StatusCounts counts = model.rowView().counts();
+    ASSERT_EQ(whole.size(), 5);
+    ASSERT_FALSE(whole.join(' ').contains(u'…'));
+
+    qint64 now = 0;
+    model.setTurnBudget(TurnBudget(1, [&] { return now++; })); // a step per turn
+    std::set<QString> seen; // every button's text at each turn
+    int countingTurns = 0;  // the marking done, the counts under way
+    int partial = 0;        // turns with a count neither whole nor shown as under way
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (const QString& text : texts())
+            seen.insert(text);
+        const StatusCounts now = model.rowView().counts();
+        for (auto [shown, made] : {std::pair(now.done, counts.done), std::pair(now.aborted, counts.aborted),
+                                   std::pair(now.pending, counts.pending), std::pair(now.unreported, counts.unreported)})
+            partial += shown != made && shown != -1 ? 1 : 0;
+        countingTurns += model.rowView().countingPending() && !model.rowView().markingPending() ? 1 : 0;
+    });
+    watch.start();
+    form->listTools1->refresh();
+    answers::AnswerReader& reader = *form->responseAdditions->answerReader();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !reader.reading() && !model.arranging(); }, 20000));
+    watch.stop();
+
+    EXPECT_EQ(texts(), whole);
+    for (const QString& text : seen)
+        EXPECT_TRUE(whole.contains(text) || text.endsWith(QStringLiteral(u"(…)"))) << text.toStdString();
+    EXPECT_EQ(partial, 0);
+    EXPECT_GE(countingTurns, 4) << "the counts were made in fewer turns than their steps take";
+}
+
 TEST_F(InvoicesTest, TheFindBarFindsRowsByTheirAnswersAndTheErrorLogsTexts)
 {
     sql("INSERT INTO tovra_2007_nav_szamla_kuldes (kod, adoszam, bizonylatszam, invoice_status, inv_stat_response) VALUES"
