@@ -68,9 +68,13 @@ void QueryTableModel::setGroupOf(std::function<StatusGroup(int row)> groupOf)
 
 void QueryTableModel::startFilter(const FilterCriteria& criteria)
 {
-    // No criteria: all rows at once, their counts in steps when the groups changed.
+    // No criteria: all rows at once; their counts, when the groups changed, as far as this
+    // turn allows, then in steps.
     if (criteria.isEmpty())
-        arrange([&] { m_view.startFilter(criteria); });
+        arrange([&] {
+            m_view.startFilter(criteria);
+            m_turn.stepsDone([this] { return m_view.countStep(stepRows); });
+        });
     else
         m_view.startFilter(criteria);
     if (arranging())
