@@ -70,13 +70,18 @@ void QueryTableModel::startFilter(const FilterCriteria& criteria)
 {
     // No criteria: all rows at once; their counts, when the groups changed, as far as this
     // turn allows, then in steps.
-    if (criteria.isEmpty())
-        arrange([&] {
-            m_view.startFilter(criteria);
-            m_turn.stepsDone([this] { return m_view.countStep(stepRows); });
-        });
-    else
+    const auto showAll = [&] {
         m_view.startFilter(criteria);
+        m_turn.stepsDone([this] { return m_view.countStep(stepRows); });
+    };
+    if (criteria.isEmpty() && !m_view.isFiltered() && !m_view.filterPending()) {
+        showAll(); // the same rows: only the counts change
+        emit countsChanged();
+    } else if (criteria.isEmpty()) {
+        arrange(showAll);
+    } else {
+        m_view.startFilter(criteria);
+    }
     if (arranging())
         queueSteps();
 }
